@@ -1,0 +1,15 @@
+#pragma once
+// The text rules every program shares: trimming removes leading and trailing characters whose code
+// is 32 or less; case changes touch the ASCII letters only.
+
+#include <string>
+#include <string_view>
+
+namespace tessary {
+
+std::string fnTrim(std::string_view text);
+std::string fnLowerAscii(std::string_view text);
+std::string fnUpperAscii(std::string_view text);
+bool fnEqualsIgnoreAsciiCase(std::string_view a, std::string_view b);
+
+}  // namespace tessary

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages that Tessary needs.
+#   install-deps.sh build   what building and running the server and client need
+#   install-deps.sh all     also what the tests, the Windows cross build and the benchmarks need
+set -euo pipefail
+
+build_packages=(
+  build-essential cmake ninja-build pkg-config
+  libboost-dev libsqlite3-dev libssl-dev libldap-dev libcurl4-openssl-dev libsystemd-dev
+)
+test_packages=(
+  libgtest-dev libgmock-dev libbenchmark-dev sqlite3 curl
+  slapd ldap-utils
+  g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 iproute2 util-linux
+  nginx-light wrk
+)
+
+packages=("${build_packages[@]}")
+case "${1:-build}" in
+  build) ;;
+  all) packages+=("${test_packages[@]}") ;;
+  *) echo "usage: $0 [build|all]" >&2; exit 2 ;;
+esac
+
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+$sudo apt-get update -qq
+# slapd's own service is not wanted; tests start their own directory servers.
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds, and runs the server in the foreground on port 2560 with its store
+# and log in ./data (Ctrl+C stops it).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh build
+scripts/build.sh
+export TESSARY_SYSTEM_DIR="$PWD/data/"
+exec build/server/TessarySvr

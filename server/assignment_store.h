@@ -1,0 +1,87 @@
+#pragma once
+// The assignment store: the SQLite file "netdrivebd.db3" in the system folder with its one table
+// tlbNetDrive. The HTTP interface and the drive resolution reach the data only through this class.
+//
+// Thread-safety: every operation may be called from any thread at any time.
+// Errors: a failing operation throws EStoreError carrying the database's message; integer fields
+// given as text that is empty or not -?[0-9]+ fail the same way before any statement runs.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessary {
+
+class TArchivoLog;
+
+class EStoreError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// One row of tlbNetDrive, fields in table order. Text read from a NULL column is empty text; the
+// nullable integer columns are empty optionals then.
+struct DriveAssignment {
+  std::int64_t netdriveid = 0;
+  std::int64_t ndtype = 0;
+  std::string ndusername;
+  std::string ndgroupname;
+  std::string ndletter;
+  std::string ndpath;
+  std::int64_t ndcususr = 0;
+  std::string ndcususer;
+  std::string ndcuspass;  // decrypted
+  std::optional<std::int64_t> ndenabled;
+  std::optional<std::int64_t> nddeleted;
+};
+
+// Column values as received from outside (query values), validated and bound by the store.
+struct AssignmentValues {
+  std::string ndtype;
+  std::string ndusername;
+  std::string ndgroupname;
+  std::string ndletter;
+  std::string ndpath;
+  std::string ndcususr;
+  std::string ndcususer;
+  std::string ndcuspass;  // plain text; encrypted at rest by the store
+  std::string ndenabled;  // used by fnUpdateAssignment only
+  std::string nddeleted;  // used by fnUpdateAssignment only
+};
+
+class AssignmentStore {
+ public:
+  // `system_dir` ends in a separator; the database and its key file live there. Opens nothing yet.
+  AssignmentStore(std::string system_dir, TArchivoLog& log);
+  ~AssignmentStore();
+  AssignmentStore(const AssignmentStore&) = delete;
+  AssignmentStore& operator=(const AssignmentStore&) = delete;
+
+  // Opens the database, creating it with the embedded schema "SQLDATA01" when missing, and logs
+  // "Base de datos local abierto: <path>" or "<class> error raised, con mensaje : <message>".
+  // Never throws; after a failure every other operation throws EStoreError.
+  void fnActivarAlmacenamiento();
+
+  std::vector<DriveAssignment> fnListActive();
+  std::vector<DriveAssignment> fnListByUser(std::string_view user_name);
+  std::vector<DriveAssignment> fnListActiveByGroup(std::string_view group_name);
+
+  void fnAddAssignment(const AssignmentValues& values);
+  void fnUpdateAssignment(std::string_view netdriveid, const AssignmentValues& values);
+  void fnDeleteAssignment(std::string_view netdriveid);
+  void fnDeleteObject(std::string_view name);
+  void fnClearStore();
+
+  // Full path of the database file.
+  std::string DatabasePath() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tessary
