@@ -11,7 +11,7 @@ namespace {
 TEST(WindowsDir, EndsWithSeparatorAndIsCreated) {
   const auto base = std::filesystem::temp_directory_path() / "tessary-windir-test";
   std::filesystem::remove_all(base);
-  for (const std::string configured : {base.string(), base.string() + "/"}) {
+  for (const std::string& configured : {base.string(), base.string() + "/"}) {
     ::setenv("TESSARY_SYSTEM_DIR", configured.c_str(), 1);
     EXPECT_EQ(fnGetWindowsDir(), base.string() + "/");
     EXPECT_TRUE(std::filesystem::is_directory(base));
