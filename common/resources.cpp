@@ -1,5 +1,7 @@
 #include "common/resources.h"
 
+#include "common/errors.h"
+#include "common/file_contents.h"
 
 namespace tessary {
 
@@ -23,6 +25,14 @@ std::string fnLoadResourceText(std::string_view name) {
     if (text[end] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
   }
   return joined;
+}
+
+void fnSaveResourceToFile(std::string_view name, std::string_view type, const std::string& path) {
+  const auto bytes = fnFindResource(name, type);
+  if (!bytes) {
+    throw EInOutError("Resource \"" + std::string(name) + "\" of type \"" + std::string(type) + "\" not found");
+  }
+  fnReplaceFile(path, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }
 
 }  // namespace tessary

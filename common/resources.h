@@ -19,4 +19,8 @@ std::optional<std::span<const unsigned char>> fnFindResource(std::string_view na
 // resource gives empty text, never an error.
 std::string fnLoadResourceText(std::string_view name);
 
+// Writes the resource with that name and type byte for byte to `path`, replacing a file that is
+// there. Throws EInOutError when the program carries no such resource or the file cannot be written.
+void fnSaveResourceToFile(std::string_view name, std::string_view type, const std::string& path);
+
 }  // namespace tessary

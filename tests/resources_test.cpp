@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+
+#include "common/errors.h"
+#include "tests/file_bytes.h"
+#include "tests/temp_dir.h"
 
 namespace tessary {
 namespace {
@@ -24,6 +29,30 @@ TEST(Resources, BytesAreKeptExactly) {
   const std::string text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
   EXPECT_EQ(text, "first line\r\nsecond line\nthird");
   EXPECT_FALSE(fnFindResource("TESTBIN", "RCDATA").has_value());
+}
+
+TEST(Resources, SavedByteForByteOverAnExistingFile) {
+  TempDir folder;
+  const std::string path = (folder.path() / "out.bin").string();
+  WriteFileBytes(path, "an older and much longer content that must be gone afterwards");
+  fnSaveResourceToFile("TESTBIN", "DATABIN", path);
+  EXPECT_EQ(ReadFileBytes(path), "first line\r\nsecond line\nthird");
+}
+
+TEST(Resources, SaveFailuresAreRaised) {
+  TempDir folder;
+  const std::string path = (folder.path() / "out.bin").string();
+  EXPECT_THROW(fnSaveResourceToFile("NOSUCHRESOURCE", "DATABIN", path), EInOutError);
+  EXPECT_THROW(fnSaveResourceToFile("TESTBIN", "RCDATA", path), EInOutError);
+  EXPECT_FALSE(std::filesystem::exists(path));
+
+  const std::string unwritable = (folder.path() / "missing/out.bin").string();
+  try {
+    fnSaveResourceToFile("TESTBIN", "DATABIN", unwritable);
+    FAIL() << "the write should fail";
+  } catch (const EInOutError& error) {
+    EXPECT_EQ(std::string(error.what()), "Unable to write to " + unwritable);
+  }
 }
 
 }  // namespace

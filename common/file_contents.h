@@ -1,0 +1,24 @@
+#pragma once
+// Whole-file reads and writes shared by the settings file and the embedded-resource writer.
+// Paths are UTF-8 text on every platform.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tessary {
+
+// The path named by UTF-8 `text` (on Windows the wide path, not the ANSI code page's reading).
+std::filesystem::path fnPathFromUtf8(std::string_view text);
+
+// The file's bytes, or nullopt when no file is there. Throws EInOutError when something is there
+// but cannot be read (a folder, no access).
+std::optional<std::string> fnReadFileIfExists(const std::string& path);
+
+// Replaces the file's content by `bytes` through a neighbouring temporary file renamed over it, so
+// a failed write leaves the old content whole; an existing file keeps its permissions. Throws
+// EInOutError "Unable to write to <path>" on any failure.
+void fnReplaceFile(const std::string& path, std::string_view bytes);
+
+}  // namespace tessary
