@@ -4,6 +4,8 @@
 #
 # Makes <target>, a static library to link into exactly one program (and its tests). On Linux the
 # files become a table of byte arrays generated at build time; the type "RCDATA" stands for raw data.
+# tessary_common looks the table up, so <target> must come after tessary_common on the link line:
+# list it after tessary_common in target_link_libraries.
 set(TESSARY_EMBED_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/EmbedResources.cmake")
 
 function(tessary_add_resources target)
@@ -37,5 +39,7 @@ function(tessary_add_resources target)
     COMMENT "Embedding resources of ${target}"
     VERBATIM)
   add_library(${target} STATIC "${output}")
-  target_link_libraries(${target} PUBLIC tessary_common PRIVATE tessary_options)
+  # Only the header of tessary_common: linking it here would place it after the table.
+  target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}")
+  target_link_libraries(${target} PRIVATE tessary_options)
 endfunction()
