@@ -1,0 +1,295 @@
+#include "server/assignment_store.h"
+
+#include <charconv>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+#include <utility>
+
+#include "common/archivo_log.h"
+#include "common/errors.h"
+#include "common/resources.h"
+#include "common/text_rules.h"
+#include "server/password_cipher.h"
+#include "server/sqlite_database.h"
+
+namespace tessary {
+namespace {
+
+constexpr const char* kDatabaseFileName = "netdrivebd.db3";
+constexpr std::string_view kSchemaResource = "SQLDATA01";
+constexpr int kBusyTimeoutMs = 5000;
+
+// Every reading statement selects the columns in table order; see fnReadRow.
+constexpr std::string_view kSelectActive =
+    "SELECT * FROM tlbNetDrive WHERE (ndenabled=1) AND (nddeleted=0) ORDER BY netdriveid";
+constexpr std::string_view kSelectByUser = "SELECT * FROM tlbNetDrive WHERE ndusername=?1 ORDER BY netdriveid";
+constexpr std::string_view kSelectActiveByGroup =
+    "SELECT * FROM tlbNetDrive WHERE (ndgroupname=?1) AND (ndenabled=1) AND (nddeleted=0) ORDER BY netdriveid";
+constexpr std::string_view kInsert =
+    "INSERT INTO tlbNetDrive (ndtype, ndusername, ndgroupname, ndletter, ndpath, ndcususr, ndcususer, ndcuspass) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)";
+constexpr std::string_view kUpdate =
+    "UPDATE tlbNetDrive SET ndtype=?1, ndusername=?2, ndgroupname=?3, ndletter=?4, ndpath=?5, ndcususr=?6, "
+    "ndcususer=?7, ndcuspass=?8, ndenabled=?9, nddeleted=?10 WHERE netdriveid=?11";
+constexpr std::string_view kDeleteOne = "DELETE FROM tlbNetDrive WHERE netdriveid=?1";
+constexpr std::string_view kDeleteObject = "DELETE FROM tlbNetDrive WHERE (ndusername=?1) OR (ndgroupname=?1)";
+constexpr std::string_view kDeleteAll = "DELETE FROM MAIN.[tlbNetDrive]";
+
+// An integer field as received: an optional minus sign and decimal digits, within 64 bits.
+std::int64_t fnParseInteger(std::string_view field, std::string_view text) {
+  const std::string_view digits = text.starts_with('-') ? text.substr(1) : text;
+  const bool well_formed =
+      !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos;
+  std::int64_t value = 0;
+  if (well_formed) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error == std::errc() && end == text.data() + text.size()) return value;
+  }
+  throw EStoreError("The value of " + std::string(field) + " is not a valid integer");
+}
+
+// The eight columns an insert and an update share, validated and with the password sealed.
+struct CheckedValues {
+  std::int64_t ndtype;
+  std::int64_t ndcususr;
+  std::string sealed_password;
+};
+
+CheckedValues fnCheckValues(const AssignmentValues& values, const PasswordCipher& cipher) {
+  CheckedValues checked{fnParseInteger("ndtype", values.ndtype), fnParseInteger("ndcususr", values.ndcususr), {}};
+  checked.sealed_password = cipher.fnSeal(values.ndcuspass);
+  return checked;
+}
+
+void fnBindValues(SqliteStatement& statement, const AssignmentValues& values, const CheckedValues& checked) {
+  statement.fnBindInt64(1, checked.ndtype);
+  statement.fnBindText(2, values.ndusername);
+  statement.fnBindText(3, values.ndgroupname);
+  statement.fnBindText(4, values.ndletter);
+  statement.fnBindText(5, values.ndpath);
+  statement.fnBindInt64(6, checked.ndcususr);
+  statement.fnBindText(7, values.ndcususer);
+  statement.fnBindText(8, checked.sealed_password);
+}
+
+std::optional<std::int64_t> fnNullableInteger(const SqliteStatement& row, int column) {
+  if (row.fniIsNull(column)) return std::nullopt;
+  return row.fnColumnInt64(column);
+}
+
+DriveAssignment fnReadRow(const SqliteStatement& row, const PasswordCipher& cipher) {
+  DriveAssignment assignment;
+  assignment.netdriveid = row.fnColumnInt64(0);
+  assignment.ndtype = row.fnColumnInt64(1);
+  assignment.ndusername = row.fnColumnText(2);
+  assignment.ndgroupname = row.fnColumnText(3);
+  assignment.ndletter = row.fnColumnText(4);
+  assignment.ndpath = row.fnColumnText(5);
+  assignment.ndcususr = row.fnColumnInt64(6);
+  assignment.ndcususer = row.fnColumnText(7);
+  assignment.ndcuspass = cipher.fnUnseal(row.fnColumnText(8));
+  assignment.ndenabled = fnNullableInteger(row, 9);
+  assignment.nddeleted = fnNullableInteger(row, 10);
+  return assignment;
+}
+
+// Runs one store operation; whatever fails inside reaches the caller as EStoreError.
+template <typename Operation>
+auto fnGuarded(Operation&& operation) {
+  try {
+    return operation();
+  } catch (const EStoreError&) {
+    throw;
+  } catch (const std::exception& error) {
+    throw EStoreError(error.what());
+  }
+}
+
+void fnUseWriteAheadLog(SqliteDatabase& database) {
+  // Lets reads run beside a write. Also the first real read of the file, so a file that is not a
+  // database fails here rather than at the first request.
+  database.fnExecute("PRAGMA journal_mode=WAL");
+}
+
+std::unique_ptr<SqliteDatabase> fnCreateDatabase(const std::string& path) {
+  auto database = std::make_unique<SqliteDatabase>(path, SqliteDatabase::OpenMode::kCreate, kBusyTimeoutMs);
+  try {
+    fnUseWriteAheadLog(*database);
+    database->fnExecute(fnTrim(fnLoadResourceText(kSchemaResource)));
+    return database;
+  } catch (...) {
+    // A half-made file would be opened as it is at the next start; leave none behind.
+    database.reset();
+    std::error_code ignored;
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix, ignored);
+    throw;
+  }
+}
+
+}  // namespace
+
+struct AssignmentStore::Impl {
+  Impl(std::string dir, TArchivoLog& log_file) : system_dir(std::move(dir)), log(log_file) {}
+
+  // The connections and the cipher of an open store; they stay until the store is destroyed.
+  struct Open {
+    SqliteDatabase& writer;
+    const PasswordCipher& cipher;
+  };
+  Open fnOpened() {
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (!writer) throw EStoreError(failure);
+    return Open{*writer, *cipher};
+  }
+
+  // A reading connection used by one thread at a time, returned to the idle list afterwards.
+  class Reader {
+   public:
+    explicit Reader(Impl& impl) : impl_(impl) {
+      {
+        const std::lock_guard<std::mutex> lock(impl_.mutex);
+        if (!impl_.idle_readers.empty()) {
+          database_ = std::move(impl_.idle_readers.back());
+          impl_.idle_readers.pop_back();
+          return;
+        }
+      }
+      database_ = std::make_unique<SqliteDatabase>(impl_.DatabasePath(), SqliteDatabase::OpenMode::kExisting,
+                                                   kBusyTimeoutMs);
+    }
+    ~Reader() {
+      const std::lock_guard<std::mutex> lock(impl_.mutex);
+      impl_.idle_readers.push_back(std::move(database_));
+    }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+    SqliteDatabase& database() { return *database_; }
+
+   private:
+    Impl& impl_;
+    std::unique_ptr<SqliteDatabase> database_;
+  };
+
+  std::vector<DriveAssignment> fnSelect(std::string_view sql, std::optional<std::string_view> name) {
+    return fnGuarded([&] {
+      const Open open = fnOpened();
+      Reader reader(*this);
+      SqliteStatement statement = reader.database().fnPrepare(sql);
+      if (name) statement.fnBindText(1, *name);
+      std::vector<DriveAssignment> rows;
+      while (statement.fnStep()) rows.push_back(fnReadRow(statement, open.cipher));
+      return rows;
+    });
+  }
+
+  // Runs `bind` on the prepared `sql` and executes it on the one writing connection.
+  template <typename Bind>
+  void fnModify(std::string_view sql, Bind&& bind) {
+    fnGuarded([&] {
+      const Open open = fnOpened();
+      const std::lock_guard<std::mutex> lock(writer_mutex);
+      SqliteStatement statement = open.writer.fnPrepare(sql);
+      bind(statement);
+      statement.fnStep();
+    });
+  }
+
+  std::string DatabasePath() const { return system_dir + kDatabaseFileName; }
+
+  void fnOpenFiles() {
+    const std::string path = DatabasePath();
+    std::error_code unknown;  // a path that cannot be examined fails at the creation below
+    std::unique_ptr<SqliteDatabase> database;
+    if (std::filesystem::exists(path, unknown)) {
+      database = std::make_unique<SqliteDatabase>(path, SqliteDatabase::OpenMode::kExisting, kBusyTimeoutMs);
+      fnUseWriteAheadLog(*database);
+    } else {
+      database = fnCreateDatabase(path);
+    }
+    auto password_cipher = std::make_unique<PasswordCipher>(system_dir);
+    const std::lock_guard<std::mutex> lock(mutex);
+    cipher = std::move(password_cipher);
+    writer = std::move(database);
+  }
+
+  const std::string system_dir;
+  TArchivoLog& log;
+
+  std::mutex mutex;  // guards the four members below
+  std::string failure = "The local database is not open";
+  std::unique_ptr<PasswordCipher> cipher;
+  std::unique_ptr<SqliteDatabase> writer;  // null until the store is open; used under writer_mutex
+  std::vector<std::unique_ptr<SqliteDatabase>> idle_readers;
+
+  std::mutex writer_mutex;  // one modifying statement at a time
+};
+
+AssignmentStore::AssignmentStore(std::string system_dir, TArchivoLog& log)
+    : impl_(std::make_unique<Impl>(std::move(system_dir), log)) {}
+
+AssignmentStore::~AssignmentStore() = default;
+
+std::string AssignmentStore::DatabasePath() const { return impl_->DatabasePath(); }
+
+void AssignmentStore::fnActivarAlmacenamiento() {
+  std::string line;
+  try {
+    impl_->fnOpenFiles();
+    line = "Base de datos local abierto: " + DatabasePath();
+  } catch (const std::exception& error) {
+    {
+      const std::lock_guard<std::mutex> lock(impl_->mutex);
+      impl_->failure = std::string("The local database could not be opened: ") + error.what();
+    }
+    line = fnErrorClassName(error) + " error raised, con mensaje : " + error.what();
+  }
+  try {
+    impl_->log.fnAddToLog(line);
+  } catch (const std::exception&) {
+    // A log that cannot be written has nowhere to report it; the store's state stands.
+  }
+}
+
+std::vector<DriveAssignment> AssignmentStore::fnListActive() { return impl_->fnSelect(kSelectActive, std::nullopt); }
+
+std::vector<DriveAssignment> AssignmentStore::fnListByUser(std::string_view user_name) {
+  return impl_->fnSelect(kSelectByUser, user_name);
+}
+
+std::vector<DriveAssignment> AssignmentStore::fnListActiveByGroup(std::string_view group_name) {
+  return impl_->fnSelect(kSelectActiveByGroup, group_name);
+}
+
+void AssignmentStore::fnAddAssignment(const AssignmentValues& values) {
+  const CheckedValues checked = fnGuarded([&] { return fnCheckValues(values, impl_->fnOpened().cipher); });
+  impl_->fnModify(kInsert, [&](SqliteStatement& statement) { fnBindValues(statement, values, checked); });
+}
+
+void AssignmentStore::fnUpdateAssignment(std::string_view netdriveid, const AssignmentValues& values) {
+  const std::int64_t id = fnParseInteger("netdriveid", netdriveid);
+  const std::int64_t enabled = fnParseInteger("ndenabled", values.ndenabled);
+  const std::int64_t deleted = fnParseInteger("nddeleted", values.nddeleted);
+  const CheckedValues checked = fnGuarded([&] { return fnCheckValues(values, impl_->fnOpened().cipher); });
+  impl_->fnModify(kUpdate, [&](SqliteStatement& statement) {
+    fnBindValues(statement, values, checked);
+    statement.fnBindInt64(9, enabled);
+    statement.fnBindInt64(10, deleted);
+    statement.fnBindInt64(11, id);
+  });
+}
+
+void AssignmentStore::fnDeleteAssignment(std::string_view netdriveid) {
+  const std::int64_t id = fnParseInteger("netdriveid", netdriveid);
+  impl_->fnModify(kDeleteOne, [&](SqliteStatement& statement) { statement.fnBindInt64(1, id); });
+}
+
+void AssignmentStore::fnDeleteObject(std::string_view name) {
+  impl_->fnModify(kDeleteObject, [&](SqliteStatement& statement) { statement.fnBindText(1, name); });
+}
+
+void AssignmentStore::fnClearStore() {
+  impl_->fnModify(kDeleteAll, [](SqliteStatement&) {});
+}
+
+}  // namespace tessary

@@ -1,0 +1,44 @@
+#pragma once
+// Keeps the passwords of drive connections unreadable at rest. A sealed value is "enc1:" followed
+// by base64 of the platform's sealed bytes (Linux: AES-256-GCM under the key file "netdrivebd.key"
+// in the system folder; Windows: DPAPI). A value without the prefix is plain text written by an
+// older server and reads back unchanged.
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace tessary {
+
+// A sealed value that does not open: damaged, or sealed under another key.
+class EPasswordError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class PasswordCipher {
+ public:
+  // Loads the key kept in `system_dir` (ending in a separator), making it on first use.
+  // Throws EInOutError when the key can be neither read nor made.
+  explicit PasswordCipher(const std::string& system_dir);
+  ~PasswordCipher();
+  PasswordCipher(const PasswordCipher&) = delete;
+  PasswordCipher& operator=(const PasswordCipher&) = delete;
+
+  // Every call gives a different sealed text, even for the same password.
+  std::string fnSeal(std::string_view plain) const;
+  // The password of a stored value; throws EPasswordError when a sealed value does not open.
+  std::string fnUnseal(std::string_view stored) const;
+
+ private:
+  // The platform part: raw bytes in, raw bytes out; nullopt when the bytes do not open.
+  std::string fnSealBytes(std::string_view plain) const;
+  std::optional<std::string> fnUnsealBytes(std::string_view sealed) const;
+
+  struct Key;
+  std::unique_ptr<Key> key_;
+};
+
+}  // namespace tessary

@@ -1,0 +1,440 @@
+#include "server/assignment_store.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/archivo_log.h"
+#include "tests/sqlite_raw.h"
+#include "tests/temp_dir.h"
+
+namespace tessary {
+namespace {
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+AssignmentValues Values(std::string user, std::string group, std::string letter = "K") {
+  AssignmentValues values;
+  values.ndtype = "0";
+  values.ndusername = std::move(user);
+  values.ndgroupname = std::move(group);
+  values.ndletter = std::move(letter);
+  values.ndpath = "\\\\files\\share";
+  values.ndcususr = "0";
+  values.ndenabled = "1";
+  values.nddeleted = "0";
+  return values;
+}
+
+std::vector<std::int64_t> Ids(const std::vector<DriveAssignment>& rows) {
+  std::vector<std::int64_t> ids;
+  for (const auto& row : rows) ids.push_back(row.netdriveid);
+  return ids;
+}
+
+// A store opened in a fresh system folder, logging into that folder.
+class StoreTest : public ::testing::Test {
+ protected:
+  StoreTest() : log_(dir_.dir() + "netdrivebd.log"), store_(dir_.dir(), log_) {}
+
+  std::string DatabasePath() const { return dir_.dir() + "netdrivebd.db3"; }
+  std::string LogText() const { return ReadFile(dir_.dir() + "netdrivebd.log"); }
+
+  // The one row of `user`, which the test added.
+  DriveAssignment OnlyRowOf(const std::string& user) {
+    const auto rows = store_.fnListByUser(user);
+    EXPECT_EQ(rows.size(), 1u) << user;
+    return rows.empty() ? DriveAssignment{} : rows.front();
+  }
+
+  TempDir dir_;
+  TArchivoLog log_;
+  AssignmentStore store_;
+};
+
+TEST_F(StoreTest, FirstOpenCreatesTableAndIndexesAndLogsThePath) {
+  EXPECT_EQ(store_.DatabasePath(), DatabasePath());
+  store_.fnActivarAlmacenamiento();
+
+  ASSERT_TRUE(std::filesystem::exists(DatabasePath()));
+  const auto table = RawQuery(DatabasePath(), "SELECT sql FROM sqlite_master WHERE type='table' AND name='tlbNetDrive'");
+  ASSERT_EQ(table.size(), 1u);
+  // Compared with runs of white space made single blanks.
+  const std::string sql = std::regex_replace(
+      std::regex_replace(table[0][0].value(), std::regex("\\s+"), " "), std::regex("(\\() | (\\))"), "$1$2");
+  EXPECT_EQ(sql,
+            "CREATE TABLE tlbNetDrive ("
+            "netdriveid INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT UNIQUE, "
+            "ndtype INTEGER NOT NULL DEFAULT 0, "
+            "ndusername CHAR(64), "
+            "ndgroupname CHAR(64), "
+            "ndletter CHAR(1), "
+            "ndpath CHAR(512), "
+            "ndcususr INT NOT NULL DEFAULT 0, "
+            "ndcususer CHAR(64), "
+            "ndcuspass CHAR(64), "
+            "ndenabled INTEGER DEFAULT 1, "
+            "nddeleted INTEGER DEFAULT 0)");
+
+  const std::vector<std::pair<std::string, std::string>> indexes = {
+      {"indice-nombre-grupo", "ndgroupname"}, {"indice-nombre-usuario", "ndusername"}};
+  for (const auto& [index, column] : indexes) {
+    const auto info = RawQuery(DatabasePath(),
+                               "SELECT m.tbl_name, l.\"unique\", i.name FROM sqlite_master m, "
+                               "pragma_index_list('tlbNetDrive') l, pragma_index_info(m.name) i "
+                               "WHERE m.type='index' AND m.name='" + index + "' AND l.name=m.name");
+    ASSERT_EQ(info.size(), 1u) << index;
+    EXPECT_EQ(info[0][0], "tlbNetDrive");
+    EXPECT_EQ(info[0][1], "0") << index << " is a plain index";
+    EXPECT_EQ(info[0][2], column);
+  }
+
+  EXPECT_TRUE(LogText().ends_with(" - Base de datos local abierto: " + DatabasePath() + "\r\n")) << LogText();
+}
+
+TEST_F(StoreTest, AddedValuesComeBackUnchanged) {
+  store_.fnActivarAlmacenamiento();
+  AssignmentValues values = Values("o'brien;\"x\"|y", "grupo 'a';|\"b\"", "Z");
+  values.ndtype = "1";
+  values.ndpath = "\\\\srv\\it's;a|\"share\"";
+  values.ndcususr = "1";
+  values.ndcususer = "dom\\svc;'|\"";
+  values.ndcuspass = "p'a;s|s\"w ord";
+  store_.fnAddAssignment(values);
+
+  const DriveAssignment row = OnlyRowOf(values.ndusername);
+  EXPECT_GT(row.netdriveid, 0);
+  EXPECT_EQ(row.ndtype, 1);
+  EXPECT_EQ(row.ndusername, values.ndusername);
+  EXPECT_EQ(row.ndgroupname, values.ndgroupname);
+  EXPECT_EQ(row.ndletter, "Z");
+  EXPECT_EQ(row.ndpath, values.ndpath);
+  EXPECT_EQ(row.ndcususr, 1);
+  EXPECT_EQ(row.ndcususer, values.ndcususer);
+  EXPECT_EQ(row.ndcuspass, values.ndcuspass);
+  EXPECT_EQ(row.ndenabled, 1) << "default";
+  EXPECT_EQ(row.nddeleted, 0) << "default";
+
+  // An empty user name is a value like any other.
+  store_.fnAddAssignment(Values("", "sin-usuario"));
+  EXPECT_EQ(OnlyRowOf("").ndgroupname, "sin-usuario");
+}
+
+TEST_F(StoreTest, IdsAreNeverGivenTwiceEvenAfterClearing) {
+  store_.fnActivarAlmacenamiento();
+  for (const char* user : {"ana", "luis", "eva"}) store_.fnAddAssignment(Values(user, user));
+  const auto before = Ids(store_.fnListActive());
+  ASSERT_EQ(before.size(), 3u);
+  EXPECT_TRUE(std::is_sorted(before.begin(), before.end()));
+
+  store_.fnClearStore();
+  EXPECT_TRUE(store_.fnListActive().empty());
+  EXPECT_TRUE(RawQuery(DatabasePath(), "SELECT * FROM tlbNetDrive").empty());
+
+  store_.fnAddAssignment(Values("ana", "ana"));
+  EXPECT_GT(OnlyRowOf("ana").netdriveid, before.back());
+}
+
+TEST_F(StoreTest, UserListKeepsSwitchedOffRowsActiveListsDoNot) {
+  store_.fnActivarAlmacenamiento();
+  for (const char* letter : {"J", "K", "L", "M"}) store_.fnAddAssignment(Values("ana", "ventas", letter));
+  const auto ids = Ids(store_.fnListByUser("ana"));
+  ASSERT_EQ(ids.size(), 4u);
+  // J stays in force; K is switched off, L marked deleted, M switched off by a value other than 0.
+  const std::vector<std::pair<const char*, const char*>> states = {{"1", "0"}, {"0", "0"}, {"1", "1"}, {"2", "0"}};
+  const char* letters[] = {"J", "K", "L", "M"};
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    AssignmentValues values = Values("ana", "ventas", letters[i]);
+    values.ndenabled = states[i].first;
+    values.nddeleted = states[i].second;
+    store_.fnUpdateAssignment(std::to_string(ids[i]), values);
+  }
+
+  const auto all = store_.fnListByUser("ana");
+  EXPECT_EQ(Ids(all), ids) << "every row, ascending";
+  EXPECT_EQ(all[1].ndenabled, 0);
+  EXPECT_EQ(all[2].nddeleted, 1);
+  for (const auto& active : {store_.fnListActive(), store_.fnListActiveByGroup("ventas")}) {
+    ASSERT_EQ(active.size(), 1u);
+    EXPECT_EQ(active[0].netdriveid, ids[0]);
+    EXPECT_EQ(active[0].ndletter, "J");
+  }
+}
+
+TEST_F(StoreTest, NamesAreComparedExactly) {
+  store_.fnActivarAlmacenamiento();
+  store_.fnAddAssignment(Values("ana", "ventas"));
+  for (const char* other : {"Ana", "ANA", " ana", "ana ", "an"}) {
+    EXPECT_TRUE(store_.fnListByUser(other).empty()) << other;
+  }
+  for (const char* other : {"Ventas", "ventas ", "VENTAS", "venta"}) {
+    EXPECT_TRUE(store_.fnListActiveByGroup(other).empty()) << other;
+  }
+  EXPECT_EQ(store_.fnListByUser("ana").size(), 1u);
+  EXPECT_EQ(store_.fnListActiveByGroup("ventas").size(), 1u);
+}
+
+TEST_F(StoreTest, BadIntegerFieldsFailAndChangeNothing) {
+  store_.fnActivarAlmacenamiento();
+  store_.fnAddAssignment(Values("ana", "ventas"));
+  const DriveAssignment original = OnlyRowOf("ana");
+  const std::string id = std::to_string(original.netdriveid);
+  const auto snapshot = [&] { return RawQuery(DatabasePath(), "SELECT * FROM tlbNetDrive ORDER BY netdriveid"); };
+  const auto before = snapshot();
+
+  const std::vector<std::string> bad = {"", "a", "1.5", " 1", "1 ", "+1", "-", "--1", "1-", "0x10", "١",
+                                        "99999999999999999999", std::string("1\0", 2)};
+  using Field = std::string AssignmentValues::*;
+  for (const std::string& text : bad) {
+    SCOPED_TRACE("value \"" + text + "\"");
+    for (const Field field : {&AssignmentValues::ndtype, &AssignmentValues::ndcususr}) {
+      AssignmentValues values = Values("nuevo", "nuevo");
+      values.*field = text;
+      EXPECT_THROW(store_.fnAddAssignment(values), EStoreError);
+    }
+    for (const Field field : {&AssignmentValues::ndtype, &AssignmentValues::ndcususr, &AssignmentValues::ndenabled,
+                              &AssignmentValues::nddeleted}) {
+      AssignmentValues values = Values("cambiado", "cambiado");
+      values.*field = text;
+      EXPECT_THROW(store_.fnUpdateAssignment(id, values), EStoreError);
+    }
+    EXPECT_THROW(store_.fnUpdateAssignment(text, Values("cambiado", "cambiado")), EStoreError);
+    EXPECT_THROW(store_.fnDeleteAssignment(text), EStoreError);
+  }
+  EXPECT_EQ(snapshot(), before);
+
+  // Well-formed values are taken as the numbers they spell.
+  const std::vector<std::pair<std::string, std::int64_t>> good = {
+      {"-3", -3}, {"0", 0}, {"007", 7}, {"-0", 0}, {"9223372036854775807", INT64_MAX}};
+  for (const auto& [text, number] : good) {
+    AssignmentValues values = Values("numeros", "numeros");
+    values.ndtype = text;
+    values.ndenabled = text;
+    store_.fnUpdateAssignment(id, values);
+    const DriveAssignment row = OnlyRowOf("numeros");
+    EXPECT_EQ(row.ndtype, number) << text;
+    EXPECT_EQ(row.ndenabled, number) << text;
+  }
+  store_.fnDeleteAssignment("00" + id);
+  EXPECT_TRUE(store_.fnListByUser("numeros").empty());
+}
+
+TEST_F(StoreTest, UpdateSetsTenColumnsAndMissingRowsAreNoError) {
+  store_.fnActivarAlmacenamiento();
+  store_.fnAddAssignment(Values("ana", "ventas"));
+  store_.fnAddAssignment(Values("luis", "compras"));
+  const DriveAssignment ana = OnlyRowOf("ana");
+  const DriveAssignment luis = OnlyRowOf("luis");
+
+  AssignmentValues changed{"1", "ana2", "ventas2", "Y", "\\\\other\\x", "1", "svc", "clave", "0", "1"};
+  store_.fnUpdateAssignment(std::to_string(ana.netdriveid), changed);
+  const DriveAssignment row = OnlyRowOf("ana2");
+  EXPECT_EQ(row.netdriveid, ana.netdriveid);
+  EXPECT_EQ(row.ndtype, 1);
+  EXPECT_EQ(row.ndgroupname, "ventas2");
+  EXPECT_EQ(row.ndletter, "Y");
+  EXPECT_EQ(row.ndpath, "\\\\other\\x");
+  EXPECT_EQ(row.ndcususr, 1);
+  EXPECT_EQ(row.ndcususer, "svc");
+  EXPECT_EQ(row.ndcuspass, "clave");
+  EXPECT_EQ(row.ndenabled, 0);
+  EXPECT_EQ(row.nddeleted, 1);
+  EXPECT_TRUE(store_.fnListByUser("ana").empty());
+
+  const std::string missing = std::to_string(luis.netdriveid + 100);
+  EXPECT_NO_THROW(store_.fnUpdateAssignment(missing, Values("nadie", "nadie")));
+  EXPECT_NO_THROW(store_.fnDeleteAssignment(missing));
+  EXPECT_TRUE(store_.fnListByUser("nadie").empty());
+  EXPECT_EQ(OnlyRowOf("luis").ndpath, luis.ndpath);
+
+  store_.fnDeleteAssignment(std::to_string(luis.netdriveid));
+  EXPECT_TRUE(store_.fnListByUser("luis").empty());
+  EXPECT_EQ(OnlyRowOf("ana2").netdriveid, ana.netdriveid);
+}
+
+TEST_F(StoreTest, DeleteObjectRemovesRowsNamingItInEitherColumnOnly) {
+  store_.fnActivarAlmacenamiento();
+  store_.fnAddAssignment(Values("x", "x", "J"));     // both columns
+  store_.fnAddAssignment(Values("x", "otro", "K"));  // user column
+  store_.fnAddAssignment(Values("otro", "x", "L"));  // group column
+  store_.fnAddAssignment(Values("X", "xx", "M"));    // neither, exactly
+  store_.fnAddAssignment(Values("otro", "otro", "N"));
+
+  store_.fnDeleteObject("x");
+  std::set<std::string> letters;
+  for (const auto& row : store_.fnListActive()) letters.insert(row.ndletter);
+  EXPECT_EQ(letters, (std::set<std::string>{"M", "N"}));
+}
+
+TEST_F(StoreTest, ExistingFileIsOpenedAsItIs) {
+  // A file written by an older server: plain passwords, NULL columns, no indexes.
+  RawQuery(DatabasePath(),
+           "CREATE TABLE tlbNetDrive (netdriveid INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT UNIQUE, ndtype INTEGER "
+           "NOT NULL DEFAULT 0, ndusername CHAR(64), ndgroupname CHAR(64), ndletter CHAR(1), ndpath CHAR(512), "
+           "ndcususr INT NOT NULL DEFAULT 0, ndcususer CHAR(64), ndcuspass CHAR(64), ndenabled INTEGER DEFAULT 1, "
+           "nddeleted INTEGER DEFAULT 0)");
+  RawQuery(DatabasePath(),
+           "INSERT INTO tlbNetDrive (netdriveid, ndusername, ndletter, ndcususr, ndcuspass, ndenabled, nddeleted) "
+           "VALUES (41, 'viejo', 'P', 1, 'clave antigua', NULL, NULL)");
+
+  store_.fnActivarAlmacenamiento();
+  EXPECT_NE(LogText().find(" - Base de datos local abierto: " + DatabasePath() + "\r\n"), std::string::npos);
+  const DriveAssignment row = OnlyRowOf("viejo");
+  EXPECT_EQ(row.netdriveid, 41);
+  EXPECT_EQ(row.ndgroupname, "") << "NULL reads as empty text";
+  EXPECT_EQ(row.ndpath, "");
+  EXPECT_EQ(row.ndcuspass, "clave antigua") << "a plain value from an older file reads back";
+  EXPECT_FALSE(row.ndenabled.has_value());
+  EXPECT_FALSE(row.nddeleted.has_value());
+  EXPECT_TRUE(RawQuery(DatabasePath(), "SELECT name FROM sqlite_master WHERE type='index' AND name LIKE 'indice%'")
+                  .empty())
+      << "no schema change";
+}
+
+TEST_F(StoreTest, PasswordIsSealedAtRest) {
+  store_.fnActivarAlmacenamiento();
+  const std::string secret = "Zx9-secreto-muy-largo";
+  for (const char* user : {"ana", "luis"}) {
+    AssignmentValues values = Values(user, user);
+    values.ndcususr = "1";
+    values.ndcuspass = secret;
+    store_.fnAddAssignment(values);
+  }
+  EXPECT_EQ(OnlyRowOf("ana").ndcuspass, secret);
+
+  const auto raw = RawQuery(DatabasePath(), "SELECT ndcuspass FROM tlbNetDrive ORDER BY netdriveid");
+  ASSERT_EQ(raw.size(), 2u);
+  for (const auto& row : raw) {
+    EXPECT_EQ(row[0]->find(secret), std::string::npos);
+    EXPECT_EQ(row[0]->rfind("enc1:", 0), 0u) << *row[0];
+  }
+  EXPECT_NE(raw[0][0], raw[1][0]) << "a fresh nonce for every value";
+  for (const char* suffix : {"", "-wal"}) {
+    EXPECT_EQ(ReadFile(DatabasePath() + suffix).find(secret), std::string::npos) << suffix;
+  }
+
+  struct stat key {};
+  ASSERT_EQ(::stat((dir_.dir() + "netdrivebd.key").c_str(), &key), 0);
+  EXPECT_EQ(key.st_mode & 0777, 0600u);
+  EXPECT_EQ(key.st_size, 32);
+
+  // Another store on the same folder uses the same key.
+  TArchivoLog other_log(dir_.dir() + "otro.log");
+  AssignmentStore reopened(dir_.dir(), other_log);
+  reopened.fnActivarAlmacenamiento();
+  EXPECT_EQ(reopened.fnListByUser("luis").at(0).ndcuspass, secret);
+}
+
+TEST_F(StoreTest, TamperedPasswordFailsTheReadingOperation) {
+  store_.fnActivarAlmacenamiento();
+  AssignmentValues values = Values("ana", "ventas");
+  values.ndcuspass = "secreto";
+  store_.fnAddAssignment(values);
+  store_.fnAddAssignment(Values("luis", "compras"));
+
+  const std::string sealed = RawQuery(DatabasePath(), "SELECT ndcuspass FROM tlbNetDrive WHERE ndusername='ana'")[0][0].value();
+  std::string tampered = sealed;
+  tampered[tampered.size() / 2] = tampered[tampered.size() / 2] == 'A' ? 'B' : 'A';
+  RawQuery(DatabasePath(), "UPDATE tlbNetDrive SET ndcuspass='" + tampered + "' WHERE ndusername='ana'");
+
+  EXPECT_THROW(store_.fnListByUser("ana"), EStoreError);
+  EXPECT_THROW(store_.fnListActive(), EStoreError);
+  EXPECT_EQ(store_.fnListByUser("luis").size(), 1u) << "other rows still read";
+}
+
+TEST(StoreOpenFailure, IsLoggedAndEveryOperationFails) {
+  struct Case {
+    std::string name;
+    void (*prepare)(const TempDir& dir);
+    std::string system_dir_suffix;
+  };
+  const std::vector<Case> cases = {
+      {"system folder is a file", [](const TempDir& dir) { std::ofstream(dir.path() / "archivo") << "x"; }, "archivo/"},
+      {"database is garbage",
+       [](const TempDir& dir) { std::ofstream(dir.path() / "netdrivebd.db3") << std::string(4096, 'g'); }, ""},
+  };
+  for (const Case& test_case : cases) {
+    SCOPED_TRACE(test_case.name);
+    TempDir dir;
+    test_case.prepare(dir);
+    TArchivoLog log(dir.dir() + "netdrivebd.log");
+    AssignmentStore store(dir.dir() + test_case.system_dir_suffix, log);
+    EXPECT_THROW(store.fnListActive(), EStoreError) << "not yet open";
+
+    EXPECT_NO_THROW(store.fnActivarAlmacenamiento());
+    const std::string text = ReadFile(dir.path() / "netdrivebd.log");
+    EXPECT_TRUE(std::regex_search(text, std::regex(" - [A-Za-z]+ error raised, con mensaje : [^\r\n]+\r\n$"))) << text;
+    EXPECT_EQ(text.find("abierto"), std::string::npos);
+
+    EXPECT_THROW(store.fnListActive(), EStoreError);
+    EXPECT_THROW(store.fnListByUser("ana"), EStoreError);
+    EXPECT_THROW(store.fnListActiveByGroup("ventas"), EStoreError);
+    EXPECT_THROW(store.fnAddAssignment(Values("ana", "ventas")), EStoreError);
+    EXPECT_THROW(store.fnUpdateAssignment("1", Values("ana", "ventas")), EStoreError);
+    EXPECT_THROW(store.fnDeleteAssignment("1"), EStoreError);
+    EXPECT_THROW(store.fnDeleteObject("ana"), EStoreError);
+    EXPECT_THROW(store.fnClearStore(), EStoreError);
+  }
+}
+
+TEST_F(StoreTest, ConcurrentWritersAndReadersLoseNothing) {
+  store_.fnActivarAlmacenamiento();
+  constexpr int kWriters = 6;
+  constexpr int kRowsEach = 40;
+  std::atomic<bool> failed = false;
+  {
+    std::vector<std::jthread> threads;
+    for (int w = 0; w < kWriters; ++w) {
+      threads.emplace_back([&, w] {
+        for (int r = 0; r < kRowsEach; ++r) {
+          AssignmentValues values = Values("hilo" + std::to_string(w), "todos");
+          values.ndpath = "\\\\srv\\" + std::to_string(r);
+          values.ndcuspass = "p" + std::to_string(r);
+          try {
+            store_.fnAddAssignment(values);
+          } catch (const std::exception&) {
+            failed = true;
+          }
+        }
+      });
+    }
+    for (int reader = 0; reader < 2; ++reader) {
+      threads.emplace_back([&] {
+        for (int i = 0; i < 30; ++i) {
+          try {
+            for (const auto& row : store_.fnListActiveByGroup("todos")) {
+              if (row.ndcuspass != "p" + row.ndpath.substr(6)) failed = true;
+            }
+          } catch (const std::exception&) {
+            failed = true;
+          }
+        }
+      });
+    }
+  }
+  EXPECT_FALSE(failed);
+
+  std::set<std::int64_t> ids;
+  for (int w = 0; w < kWriters; ++w) {
+    std::set<std::string> paths;
+    for (const auto& row : store_.fnListByUser("hilo" + std::to_string(w))) {
+      EXPECT_TRUE(ids.insert(row.netdriveid).second) << row.netdriveid;
+      paths.insert(row.ndpath);
+    }
+    for (int r = 0; r < kRowsEach; ++r) EXPECT_TRUE(paths.contains("\\\\srv\\" + std::to_string(r))) << w << "/" << r;
+  }
+}
+
+}  // namespace
+}  // namespace tessary

@@ -1,0 +1,110 @@
+#include "server/password_cipher.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/errors.h"
+#include "tests/temp_dir.h"
+
+namespace tessary {
+namespace {
+
+std::string KeyPath(const TempDir& dir) { return dir.dir() + "netdrivebd.key"; }
+
+TEST(PasswordCipher, SealedValuesOpenToTheSamePassword) {
+  TempDir dir;
+  const PasswordCipher cipher(dir.dir());
+  const std::vector<std::string> passwords = {"", "a", "clave", "p'a;s|s\"w ord", "ñandú€", std::string("a\0b", 3),
+                                              std::string(300, 'x')};
+  for (const auto& password : passwords) {
+    const std::string sealed = cipher.fnSeal(password);
+    EXPECT_TRUE(sealed.starts_with("enc1:")) << sealed;
+    EXPECT_EQ(sealed.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=", 5),
+              std::string::npos)
+        << sealed;
+    if (password.size() >= 5) {  // shorter text may turn up in base64 by chance
+      EXPECT_EQ(sealed.find(password), std::string::npos);
+    }
+    EXPECT_NE(cipher.fnSeal(password), sealed) << "fresh nonce";
+    EXPECT_EQ(cipher.fnUnseal(sealed), password);
+  }
+}
+
+TEST(PasswordCipher, ValuesWithoutPrefixArePlainText) {
+  TempDir dir;
+  const PasswordCipher cipher(dir.dir());
+  for (const std::string stored : {"", "clave antigua", "enc1", "ENC1:abc", " enc1:abc"}) {
+    EXPECT_EQ(cipher.fnUnseal(stored), stored);
+  }
+}
+
+TEST(PasswordCipher, DamagedOrForeignValuesFail) {
+  TempDir dir;
+  const PasswordCipher cipher(dir.dir());
+  const std::string sealed = cipher.fnSeal("secreto");
+  const std::string body = sealed.substr(5);
+
+  std::string flipped = sealed;
+  flipped[sealed.size() / 2] = flipped[sealed.size() / 2] == 'A' ? 'B' : 'A';
+  TempDir other_dir;
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"one character changed", flipped},
+      {"truncated", sealed.substr(0, sealed.size() - 4)},
+      {"prefix only", "enc1:"},
+      {"not base64", "enc1:" + std::string(body.size(), '*')},
+      {"padding inside", "enc1:AA==" + body},
+      {"too short for nonce and tag", "enc1:AAAA"},
+      {"sealed under another key", PasswordCipher(other_dir.dir()).fnSeal("secreto")},
+  };
+  for (const auto& [name, stored] : cases) {
+    EXPECT_THROW(cipher.fnUnseal(stored), EPasswordError) << name;
+  }
+}
+
+TEST(PasswordCipher, KeyFileIsPrivateAndKept) {
+  TempDir dir;
+  std::string sealed;
+  {
+    const PasswordCipher cipher(dir.dir());
+    sealed = cipher.fnSeal("secreto");
+  }
+  struct stat key {};
+  ASSERT_EQ(::stat(KeyPath(dir).c_str(), &key), 0);
+  EXPECT_EQ(key.st_mode & 0777, 0600u);
+  EXPECT_EQ(key.st_size, 32);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "no temporary left";
+
+  const PasswordCipher again(dir.dir());
+  EXPECT_EQ(again.fnUnseal(sealed), "secreto");
+}
+
+TEST(PasswordCipher, ConcurrentFirstUsesAgreeOnOneKey) {
+  TempDir dir;
+  std::vector<std::string> sealed(8);
+  {
+    std::vector<std::jthread> threads;
+    for (std::size_t i = 0; i < sealed.size(); ++i) {
+      threads.emplace_back([&, i] { sealed[i] = PasswordCipher(dir.dir()).fnSeal("s" + std::to_string(i)); });
+    }
+  }
+  const PasswordCipher cipher(dir.dir());
+  for (std::size_t i = 0; i < sealed.size(); ++i) EXPECT_EQ(cipher.fnUnseal(sealed[i]), "s" + std::to_string(i));
+}
+
+TEST(PasswordCipher, UnusableKeyFileIsAnError) {
+  TempDir dir;
+  std::ofstream(KeyPath(dir)) << "short";
+  EXPECT_THROW(PasswordCipher{dir.dir()}, EInOutError);
+
+  TempDir missing;
+  EXPECT_THROW(PasswordCipher{missing.dir() + "no-such-folder/"}, EInOutError);
+}
+
+}  // namespace
+}  // namespace tessary
