@@ -198,6 +198,10 @@ struct AssignmentStore::Impl {
   std::string DatabasePath() const { return system_dir + kDatabaseFileName; }
 
   void fnOpenFiles() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      if (writer) return;  // already open; connections in use stay valid
+    }
     const std::string path = DatabasePath();
     std::error_code unknown;  // a path that cannot be examined fails at the creation below
     std::unique_ptr<SqliteDatabase> database;

@@ -388,6 +388,25 @@ TEST(StoreOpenFailure, IsLoggedAndEveryOperationFails) {
   }
 }
 
+TEST_F(StoreTest, FailedCreationLeavesNoFileBehind) {
+  // A folder where the write-ahead log must go makes the schema fail after the file was created.
+  const std::filesystem::path blocker = DatabasePath() + "-wal";
+  std::filesystem::create_directory(blocker);
+  std::ofstream(blocker / "keep") << "x";
+
+  store_.fnActivarAlmacenamiento();
+  EXPECT_TRUE(std::regex_search(LogText(), std::regex(" - [A-Za-z]+ error raised, con mensaje : [^\r\n]+\r\n$")))
+      << LogText();
+  EXPECT_FALSE(std::filesystem::exists(DatabasePath())) << "the next start creates it anew";
+  EXPECT_THROW(store_.fnListActive(), EStoreError);
+
+  std::filesystem::remove_all(blocker);
+  AssignmentStore next_start(dir_.dir(), log_);
+  next_start.fnActivarAlmacenamiento();
+  next_start.fnAddAssignment(Values("ana", "ventas"));
+  EXPECT_EQ(next_start.fnListByUser("ana").size(), 1u);
+}
+
 TEST_F(StoreTest, ConcurrentWritersAndReadersLoseNothing) {
   store_.fnActivarAlmacenamiento();
   constexpr int kWriters = 6;
