@@ -1,0 +1,47 @@
+#pragma once
+// A real OpenLDAP server for tests: slapd on a free loopback port, run as an unprivileged user, with
+// two databases in a temporary folder:
+//   dc=corp,dc=example      Active Directory-shaped accounts (ad.schema; memberOf kept by the overlay)
+//   dc=openldap,dc=example  OpenLDAP-shaped accounts (inetOrgPerson, groupOfNames)
+// Both databases return at most kSizeLimit entries to a search, or per page of a paged search, so
+// listings longer than that only come back through paging.
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace tessary::test {
+
+class SlapdServer {
+ public:
+  static constexpr int kSizeLimit = 5;
+  static constexpr const char* kAdminDn = "cn=admin,dc=corp,dc=example";
+  static constexpr const char* kOpenLdapAdminDn = "cn=admin,dc=openldap,dc=example";
+  static constexpr const char* kAdminPassword = "admin-secret";
+
+  // Writes the configuration and starts the server; throws std::runtime_error when it does not come up.
+  SlapdServer();
+  ~SlapdServer();
+  SlapdServer(const SlapdServer&) = delete;
+  SlapdServer& operator=(const SlapdServer&) = delete;
+
+  void Start();  // on the same port and data as before
+  void Stop();   // waits until the process has ended
+
+  // Adds the entries of `ldif` through the running server (ldapadd), bound as `admin_dn`.
+  void Add(const std::string& ldif, const std::string& admin_dn = kAdminDn);
+
+  std::string Uri() const;
+  const std::string& Folder() const { return folder_; }
+
+ private:
+  std::string folder_;
+  int port_ = 0;
+  pid_t pid_ = -1;
+};
+
+// Runs `arguments` (the program first), standard output and error into `log_file`; returns the exit code.
+int RunProgram(const std::vector<std::string>& arguments, const std::string& log_file);
+
+}  // namespace tessary::test
