@@ -125,10 +125,16 @@ unsigned char* fnBytes(std::string& text) { return reinterpret_cast<unsigned cha
 
 struct PasswordCipher::Key {
   KeyBytes bytes{};
-  ~Key() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
+  // Fetched once: an implicit fetch on every value would cost more than the sealing itself.
+  EVP_CIPHER* algorithm = EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr);
+  ~Key() {
+    OPENSSL_cleanse(bytes.data(), bytes.size());
+    EVP_CIPHER_free(algorithm);
+  }
 };
 
 PasswordCipher::PasswordCipher(const std::string& system_dir) : key_(std::make_unique<Key>()) {
+  if (key_->algorithm == nullptr) throw EPasswordError("AES-256-GCM is not available");
   const std::string path = system_dir + kKeyFileName;
   if (fnReadKey(path, key_->bytes)) return;
   if (fnMakeKey(path, key_->bytes)) return;
@@ -150,7 +156,7 @@ std::string PasswordCipher::fnSealBytes(std::string_view plain) const {
   int length = 0;
   int final_length = 0;
   const bool sealed_ok =
-      EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, key_->bytes.data(), nonce) == 1 &&
+      EVP_EncryptInit_ex(context.get(), key_->algorithm, nullptr, key_->bytes.data(), nonce) == 1 &&
       EVP_EncryptUpdate(context.get(), body, &length, fnBytes(plain), static_cast<int>(plain.size())) == 1 &&
       EVP_EncryptFinal_ex(context.get(), body + length, &final_length) == 1 &&
       EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagSize),
@@ -174,7 +180,7 @@ std::optional<std::string> PasswordCipher::fnUnsealBytes(std::string_view sealed
   int length = 0;
   int final_length = 0;
   const bool opened =
-      EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, key_->bytes.data(), nonce) == 1 &&
+      EVP_DecryptInit_ex(context.get(), key_->algorithm, nullptr, key_->bytes.data(), nonce) == 1 &&
       EVP_DecryptUpdate(context.get(), fnBytes(plain), &length, fnBytes(body), static_cast<int>(body.size())) == 1 &&
       EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagSize), fnBytes(tag)) == 1 &&
       EVP_DecryptFinal_ex(context.get(), fnBytes(plain) + length, &final_length) == 1;
