@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tessary {
+
+inline constexpr char kAboutCaption[] = "QEL Velmora";
+inline constexpr char kAboutText[] =
+    "QEL Velmora v1.0\r\r"
+    "Logon client of Tessary: connects the network drives assigned to you.\r"
+    "https://www.qelvelmora.example/tessary";
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitFailed = 1;
+
+// One logon run. `arguments` are the command-line arguments after the program's name; exactly one is
+// expected, the server's host name or address. With any other count the about box is shown and
+// nothing else happens. Otherwise the user's drives are asked from that server and, when its answer
+// carries the token, every network drive on J: to Z: is removed and the listed drives connected.
+// Returns the exit code: kExitFailed when the user name cannot be read (after showing the system's
+// text), else kExitDone, also when the server cannot be reached.
+int fnRunClient(const std::vector<std::string>& arguments);
+
+}  // namespace tessary

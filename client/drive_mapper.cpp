@@ -1,0 +1,48 @@
+#include "client/drive_mapper.h"
+
+#include "client/connection_report.h"
+#include "client/connection_result.h"
+#include "client/drive_layer.h"
+#include "client/message_box.h"
+#include "common/text_rules.h"
+
+namespace tessary {
+namespace {
+
+constexpr char kMessageCaption[] = "Velmora";
+
+}  // namespace
+
+void fnDisconnectAllDrives() {
+  for (char letter = 'J'; letter <= 'Z'; ++letter) {
+    try {
+      if (fnGetDriveType(std::string{letter, ':', '\\'}) != kDriveRemote) continue;
+      if (fnCancelConnection(std::string{letter, ':'}) != kNoError) {
+        fnShowMessage(std::string("Error al desconectar unidad\rUnidad: ") + letter, kMessageCaption,
+                      TMessageIcon::error);
+      }
+    } catch (...) {
+      fnShowMessage("", kMessageCaption, TMessageIcon::error);
+    }
+  }
+}
+
+void fnConnectDrive(const std::string& letter, const std::string& path) {
+  if (letter.empty() || path.empty()) return;
+  try {
+    const std::string localName = fnUpperAscii(letter) + ":";
+    const unsigned type = fnGetDriveType(localName);
+    if (type == kDriveUnknown || (type >= kDriveRemovable && type <= kDriveRamDisk)) return;
+    const std::uint32_t code = fnAddConnection(localName, path);
+    if (code != kNoError) fnReportFailedConnection(fnFailedConnectionText(localName, path, code));
+  } catch (...) {
+    // The caller goes on with the next drive; this one is simply missing.
+  }
+}
+
+std::string fnFailedConnectionText(const std::string& localName, const std::string& path, std::uint32_t code) {
+  return "Could not connect " + localName + " to " + path + ": " + std::string(fnConnectionResultName(code)) +
+         " (" + std::to_string(code) + ")";
+}
+
+}  // namespace tessary

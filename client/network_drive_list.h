@@ -1,0 +1,49 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace tessary {
+
+// One drive to connect.
+struct TUnidadDrive {
+  std::string sLetter;  // the record's letter field, upper-cased; starts with one of J to Z
+  std::string sPath;    // the record's network path, exactly as received
+};
+
+// The drive list of one user, as the server's "/drivebyuser.html" gives it.
+class TQELNetworkDriveInt {
+ public:
+  static constexpr int kMaxDrives = 25;
+
+  TQELNetworkDriveInt(std::string username, std::string server);
+
+  // The request: "http://<server>:2560/drivebyuser.html?username=<user>", the user's name
+  // percent-encoded as UTF-8.
+  std::string fnUrl() const;
+
+  // Asks the server (fnHttpsDownload of fnUrl) and reads its answer with fnLoadAnswer.
+  void fnLoadDrives();
+
+  // Reads an answer body. It is valid when, trimmed and split at "|" into at most 26 pieces, it has
+  // at least two pieces and the first is exactly "VIDIRAZ2015". Every further piece with at least
+  // six ";" fields whose fifth field starts with a letter J to Z (either case) becomes a drive;
+  // other pieces are skipped. An invalid answer leaves no drives.
+  void fnLoadAnswer(std::string_view body);
+
+  bool fniValid() const { return bValid; }
+  int fnDriveCount() const { return iCount; }
+  // The letter / path of drive `index`; empty text when index is out of range.
+  std::string fnDriveLetter(int index) const;
+  std::string fnDrivePath(int index) const;
+
+ private:
+  std::array<TUnidadDrive, 26> drives;
+  int iCount = 0;
+  std::string sUsername;
+  std::string sServer;
+  bool bValid = false;
+};
+
+}  // namespace tessary

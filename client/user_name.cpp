@@ -1,0 +1,9 @@
+#include "client/user_name.h"
+
+#include "common/text_rules.h"
+
+namespace tessary {
+
+std::string fnGetUserName() { return fnLowerAscii(fnTrim(fnReadAccountName())); }
+
+}  // namespace tessary
