@@ -2,12 +2,13 @@
 // The system's window onto the domain's directory: the account names of a domain, the groups of one
 // user, and the machine's domain facts. Backends: a plain directory file (file_directory.h), LDAP on
 // Linux (ldap_directory.h) and ADSI's WinNT provider on Windows (adsi_directory.h). The programs
-// pick one through fnOpenDirectory (directory_settings.h).
+// open theirs with fnOpenMachineDirectory.
 //
 // Thread-safety: the listing operations of every backend may run at the same time on different
 // threads; each call reaches the directory anew. Call fnInitDirectoryThread once on a thread before
 // its first directory call.
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -57,6 +58,11 @@ class Directory {
   // cannot be read; the fields filled before then keep their new values.
   virtual void ReadDomainInfo(tInfo& info) = 0;
 };
+
+// The directory this machine uses: on Windows its own domain through ADSI; elsewhere the one the
+// directory settings file names (directory_settings.h). Throws EDirectoryError (or EInOutError for an
+// unreadable settings file) when the settings cannot be used.
+std::unique_ptr<Directory> fnOpenMachineDirectory();
 
 // Prepares the calling thread for directory calls (COM on Windows, nothing elsewhere). Idempotent.
 void fnInitDirectoryThread();

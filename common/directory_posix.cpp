@@ -9,6 +9,10 @@ namespace tessary {
 
 void fnInitDirectoryThread() {}
 
+std::unique_ptr<Directory> fnOpenMachineDirectory() {
+  return fnOpenDirectory(fnReadDirectorySettings(fnDirectorySettingsPath()));
+}
+
 std::unique_ptr<Directory> fnOpenDirectory(const DirectorySettings& settings) {
   if (settings.backend.empty()) return std::make_unique<FileDirectory>(std::string(), std::string());
   if (settings.backend == "file") {

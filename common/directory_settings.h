@@ -1,5 +1,7 @@
 #pragma once
-// Which directory the programs use, as the directory settings file describes it.
+// Linux: which directory the programs use, from the directory settings file, an INI file whose
+// [directory] section names the backend, the domain's short name and the backend's own keys (see the
+// README, "Directory settings").
 
 #include <memory>
 #include <string>
@@ -16,9 +18,16 @@ struct DirectorySettings {
   LdapSettings ldap;    // backend "ldap"
 };
 
-// The directory that `settings` describe. Windows always answers with the machine's own domain
-// through ADSI. Linux: an empty backend gives a directory that knows no account. Throws
-// EDirectoryError for an unknown backend or settings it cannot use.
+// $TESSARY_DIRECTORY_CONF when set and not empty, else /etc/tessary/directory.conf.
+std::string fnDirectorySettingsPath();
+
+// The settings in the file at `path`; a missing file gives empty settings (no domain). Throws
+// EDirectoryError naming the key when a value cannot be used, EInOutError when the file is there
+// but cannot be read.
+DirectorySettings fnReadDirectorySettings(const std::string& path);
+
+// The directory that `settings` describe; empty settings give a directory that knows no account.
+// Throws EDirectoryError for an unknown backend or missing keys.
 std::unique_ptr<Directory> fnOpenDirectory(const DirectorySettings& settings);
 
 }  // namespace tessary

@@ -1,21 +1,14 @@
-#include <cstdlib>
 #include <exception>
 
+#include "common/directory_settings.h"
 #include "common/host_info.h"
 #include "common/ini_file.h"
 
 namespace tessary {
-namespace {
-
-constexpr const char* kDefaultDirectorySettings = "/etc/tessary/directory.conf";
-
-}  // namespace
 
 std::string fnGetDomainName() {
-  const char* configured = std::getenv("TESSARY_DIRECTORY_CONF");
-  const std::string path = (configured != nullptr && *configured != '\0') ? configured : kDefaultDirectorySettings;
   try {
-    return TIniFile(path).ReadString("directory", "domain", "");
+    return TIniFile(fnDirectorySettingsPath()).ReadString("directory", "domain", "");
   } catch (const std::exception&) {
     return {};
   }
