@@ -1,6 +1,7 @@
 #include "common/directory_settings.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string_view>
 
@@ -16,7 +17,14 @@ constexpr std::string_view kSection = "directory";
 // The [directory] keys of one settings file.
 class Keys {
  public:
-  explicit Keys(std::string content) : content_(std::move(content)) {}
+  Keys(std::string content, std::filesystem::path folder) : content_(std::move(content)), folder_(std::move(folder)) {}
+
+  // A path; a relative one is taken from the settings file's own folder.
+  std::string Path(std::string_view key) const {
+    const std::string text = Text(key);
+    if (text.empty() || std::filesystem::path(text).is_absolute()) return text;
+    return (folder_ / text).string();
+  }
 
   std::string Text(std::string_view key, std::string_view default_value = {}) const {
     return fnTrim(fnIniLookup(content_, kSection, key).value_or(std::string(default_value)));
@@ -42,6 +50,7 @@ class Keys {
 
  private:
   std::string content_;
+  std::filesystem::path folder_;
 };
 
 LdapSettings ReadLdapSettings(const Keys& keys) {
@@ -49,7 +58,7 @@ LdapSettings ReadLdapSettings(const Keys& keys) {
   ldap.uri = keys.Text("uri");
   ldap.base_dn = keys.Text("base_dn");
   ldap.start_tls = keys.YesNo("starttls");
-  ldap.ca_file = keys.Text("ca_file");
+  ldap.ca_file = keys.Path("ca_file");
   const std::string bind = fnLowerAscii(keys.Text("bind", "simple"));
   if (bind == "gssapi") {
     ldap.bind = LdapSettings::Bind::Gssapi;
@@ -57,8 +66,8 @@ LdapSettings ReadLdapSettings(const Keys& keys) {
     throw EDirectoryError("Directory setting bind must be simple or gssapi");
   }
   ldap.bind_dn = keys.Text("bind_dn");
-  ldap.password_file = keys.Text("password_file");
-  ldap.keytab = keys.Text("keytab");
+  ldap.password_file = keys.Path("password_file");
+  ldap.keytab = keys.Path("keytab");
   ldap.network_timeout_seconds = keys.Integer("network_timeout", ldap.network_timeout_seconds, 1);
   ldap.operation_timeout_seconds = keys.Integer("timeout", ldap.operation_timeout_seconds, 1);
   ldap.page_size = keys.Integer("page_size", ldap.page_size, 1);
@@ -82,11 +91,11 @@ std::string fnDirectorySettingsPath() {
 DirectorySettings fnReadDirectorySettings(const std::string& path) {
   std::optional<std::string> content = fnReadFileIfExists(path);
   if (!content) return {};
-  const Keys keys(std::move(*content));
+  const Keys keys(std::move(*content), std::filesystem::path(path).parent_path());
   DirectorySettings settings;
   settings.backend = fnLowerAscii(keys.Text("backend"));
   settings.domain = keys.Text("domain");
-  settings.file = keys.Text("file");
+  settings.file = keys.Path("file");
   if (settings.backend == "ldap") settings.ldap = ReadLdapSettings(keys);
   return settings;
 }

@@ -21,7 +21,8 @@ struct DirectorySettings {
 // $TESSARY_DIRECTORY_CONF when set and not empty, else /etc/tessary/directory.conf.
 std::string fnDirectorySettingsPath();
 
-// The settings in the file at `path`; a missing file gives empty settings (no domain). Throws
+// The settings in the file at `path`; a missing file gives empty settings (no domain). Relative paths
+// in it are taken from the file's own folder. Throws
 // EDirectoryError naming the key when a value cannot be used, EInOutError when the file is there
 // but cannot be read.
 DirectorySettings fnReadDirectorySettings(const std::string& path);

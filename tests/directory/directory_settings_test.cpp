@@ -33,7 +33,7 @@ class DirectorySettingsTest : public ::testing::Test {
 
 TEST_F(DirectorySettingsTest, ReadsEveryLdapKeyAndKeepsActiveDirectoryDefaults) {
   Write("[Directory]\r\nBackend = LDAP\r\ndomain=CORP\r\nuri=ldaps://dc1.corp.example\r\n"
-        "base_dn=DC=corp,DC=example\r\nstarttls=yes\r\nca_file=/etc/ssl/corp.pem\r\nbind=gssapi\r\n"
+        "base_dn=DC=corp,DC=example\r\nstarttls=yes\r\nca_file=corp.pem\r\nbind=gssapi\r\n"
         "keytab=/etc/krb5.keytab\r\nnetwork_timeout=3\r\ntimeout=0x14\r\npage_size=500\r\n"
         "primary_group_attribute=\r\n");
   const DirectorySettings settings = fnReadDirectorySettings(path_);
@@ -42,7 +42,7 @@ TEST_F(DirectorySettingsTest, ReadsEveryLdapKeyAndKeepsActiveDirectoryDefaults) 
   EXPECT_EQ(settings.ldap.uri, "ldaps://dc1.corp.example");
   EXPECT_EQ(settings.ldap.base_dn, "DC=corp,DC=example");
   EXPECT_TRUE(settings.ldap.start_tls);
-  EXPECT_EQ(settings.ldap.ca_file, "/etc/ssl/corp.pem");
+  EXPECT_EQ(settings.ldap.ca_file, (folder_ / "corp.pem").string()) << "relative to the settings file";
   EXPECT_EQ(settings.ldap.bind, LdapSettings::Bind::Gssapi);
   EXPECT_EQ(settings.ldap.keytab, "/etc/krb5.keytab");
   EXPECT_EQ(settings.ldap.network_timeout_seconds, 3);
@@ -96,9 +96,8 @@ TEST_F(DirectorySettingsTest, UnknownBackendOrMissingKeysAreRefused) {
 }
 
 TEST_F(DirectorySettingsTest, TheMachineDirectoryIsTheOneTheSettingsFileNames) {
-  const std::string directory_file = (folder_ / "directory.txt").string();
-  std::ofstream(directory_file) << CorpDirectoryFile();
-  Write("[directory]\nbackend=file\ndomain=CORP\nfile=" + directory_file + "\n");
+  std::ofstream(folder_ / "directory.txt") << CorpDirectoryFile();
+  Write("[directory]\nbackend=file\ndomain=CORP\nfile=directory.txt\n");  // beside the settings file
   ::setenv("TESSARY_DIRECTORY_CONF", path_.c_str(), 1);
   EXPECT_EQ(fnDirectorySettingsPath(), path_);
   const auto directory = fnOpenMachineDirectory();
