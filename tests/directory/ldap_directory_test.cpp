@@ -125,6 +125,23 @@ TEST_F(LdapDirectoryTest, SimpleBindWithAPasswordFileThatOnlyTheServiceReads) {
   EXPECT_THROW(GroupsOf("alice"), EDirectoryError);
 }
 
+TEST_F(LdapDirectoryTest, TlsThroughLdapsOrStartTlsWithATrustedCertificateOnly) {
+  const Names alice = CorpMemberships().front().groups;
+  settings_.ca_file = server_.CertificateFile();
+  settings_.start_tls = true;
+  EXPECT_EQ(GroupsOf("alice"), alice) << "StartTLS";
+  settings_.start_tls = false;
+  settings_.uri = server_.LdapsUri();
+  EXPECT_EQ(GroupsOf("alice"), alice) << "LDAPS";
+
+  // A certificate nobody vouched for is a directory that cannot be reached.
+  settings_.ca_file = TESSARY_TEST_DIRECTORY_SOURCE_DIR "/untrusted-ca.pem";
+  EXPECT_EQ(GroupsOf("alice"), Names{}) << "LDAPS";
+  settings_.uri = server_.Uri();
+  settings_.start_tls = true;
+  EXPECT_EQ(GroupsOf("alice"), Names{}) << "StartTLS";
+}
+
 TEST_F(LdapDirectoryTest, ListingsLongerThanTheServerLimitArriveThroughPaging) {
   // The server refuses to return more than kSizeLimit entries to a search that does not page.
   const std::string log = server_.Folder() + "/ldapsearch.log";

@@ -125,6 +125,7 @@ SlapdServer::SlapdServer() {
   fs::create_directory(folder_ + "/corp");
   fs::create_directory(folder_ + "/openldap");
   fs::copy_file(TESSARY_TEST_DIRECTORY_SOURCE_DIR "/ad.schema", folder_ + "/ad.schema");
+  MakeCertificate();
 
   std::ostringstream config;
   config << "include /etc/ldap/schema/core.schema\n"
@@ -135,6 +136,8 @@ SlapdServer::SlapdServer() {
          << "moduleload back_mdb\n"
          << "moduleload memberof\n"
          << "pidfile " << folder_ << "/slapd.pid\n"
+         << "TLSCertificateFile " << CertificateFile() << "\n"
+         << "TLSCertificateKeyFile " << folder_ << "/key.pem\n"
          << DatabaseConfig("dc=corp,dc=example", kAdminDn, folder_ + "/corp", "group")
          << DatabaseConfig("dc=openldap,dc=example", kOpenLdapAdminDn, folder_ + "/openldap", "groupOfNames");
   WriteFile(folder_ + "/slapd.conf", config.str());
@@ -143,6 +146,7 @@ SlapdServer::SlapdServer() {
   // The port is free when chosen but may be taken before slapd binds it: try a few.
   for (int attempt = 0;; ++attempt) {
     port_ = FreeLoopbackPort();
+    tls_port_ = FreeLoopbackPort();
     try {
       Start();
       return;
@@ -163,6 +167,19 @@ SlapdServer::~SlapdServer() {
 
 std::string SlapdServer::Uri() const { return "ldap://127.0.0.1:" + std::to_string(port_) + "/"; }
 
+std::string SlapdServer::LdapsUri() const { return "ldaps://127.0.0.1:" + std::to_string(tls_port_) + "/"; }
+
+std::string SlapdServer::CertificateFile() const { return folder_ + "/certificate.pem"; }
+
+void SlapdServer::MakeCertificate() {
+  const std::string log_file = folder_ + "/openssl.log";
+  const int code = RunProgram({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                               "-nodes", "-keyout", folder_ + "/key.pem", "-out", CertificateFile(), "-days", "2",
+                               "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"},
+                              log_file);
+  if (code != 0) throw std::runtime_error("openssl could not make a certificate: " + ReadFile(log_file));
+}
+
 void SlapdServer::Start() {
   const std::string log_file = folder_ + "/slapd.log";
   pid_ = ::fork();
@@ -173,7 +190,7 @@ void SlapdServer::Start() {
       ::dup2(log, STDOUT_FILENO);
       ::dup2(log, STDERR_FILENO);
     }
-    std::vector<std::string> arguments{kSlapd, "-d", "0", "-f", folder_ + "/slapd.conf", "-h", Uri()};
+    std::vector<std::string> arguments{kSlapd, "-d", "0", "-f", folder_ + "/slapd.conf", "-h", Uri() + " " + LdapsUri()};
     if (::geteuid() == 0) arguments.insert(arguments.end(), {"-u", "nobody", "-g", "nogroup"});
     std::vector<char*> argv;
     for (auto& argument : arguments) argv.push_back(argument.data());
@@ -183,7 +200,7 @@ void SlapdServer::Start() {
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (std::chrono::steady_clock::now() < deadline) {
-    if (Accepts(port_)) return;
+    if (Accepts(port_) && Accepts(tls_port_)) return;
     int status = 0;
     if (::waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;

@@ -3,7 +3,8 @@
 // two databases in a temporary folder:
 //   dc=corp,dc=example      Active Directory-shaped accounts (ad.schema; memberOf kept by the overlay)
 //   dc=openldap,dc=example  OpenLDAP-shaped accounts (inetOrgPerson, groupOfNames)
-// Both databases return at most kSizeLimit entries to a search, or per page of a paged search, so
+// It speaks plain LDAP (with StartTLS) on one port and LDAPS on another, with a self-signed
+// certificate for 127.0.0.1 made at start. Both databases return at most kSizeLimit entries to a search, or per page of a paged search, so
 // listings longer than that only come back through paging.
 
 #include <sys/types.h>
@@ -32,12 +33,17 @@ class SlapdServer {
   // Adds the entries of `ldif` through the running server (ldapadd), bound as `admin_dn`.
   void Add(const std::string& ldif, const std::string& admin_dn = kAdminDn);
 
-  std::string Uri() const;
+  std::string Uri() const;       // ldap://, StartTLS offered
+  std::string LdapsUri() const;  // ldaps://
+  std::string CertificateFile() const;  // the server's certificate, to be trusted by clients
   const std::string& Folder() const { return folder_; }
 
  private:
+  void MakeCertificate();
+
   std::string folder_;
   int port_ = 0;
+  int tls_port_ = 0;
   pid_t pid_ = -1;
 };
 
