@@ -20,6 +20,7 @@ TEST(SplitString, FollowsTheDelimiterAndTheLimit) {
       {"|", "A", 0, {"A"}},                      // no delimiter: the whole text
       {"|", "", 0, {}},                          // empty text: no pieces
       {"|", "A|B", -1, {}},                      // negative limit: no pieces
+      {"", "A|B", 0, {}},                        // empty delimiter: no pieces
       {"|", "A|B|C|D", 2, {"A", "B"}},           // the limit drops the rest of the text
       {"|", "A|B", 3, {"A", "B"}},               // a limit not reached changes nothing
       {"|", "A|B", 1, {"A"}},                    //
