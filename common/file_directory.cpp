@@ -52,17 +52,14 @@ struct ParsedUser {
   int line_number = 0;
 };
 
-// Declares `name` in `index` after checking that no user or group of that name exists yet.
-std::size_t Declare(const std::string& name, std::map<std::string, std::size_t>& index, std::size_t position,
-                    const FileDirectoryAccounts& accounts, const std::string& path, int line_number) {
+// Declares `name` in `index` (users or groups) after checking that it is new there.
+void Declare(const std::string& name, std::map<std::string, std::size_t>& index, std::size_t position,
+             const std::string& path, int line_number) {
   if (name.empty()) ThrowAt(path, line_number, "a name is missing");
   if (name.find_first_of(":,") != std::string::npos) ThrowAt(path, line_number, "a name holds \":\" or \",\"");
-  const std::string key = fnLowerAscii(name);
-  if (accounts.user_index.contains(key) || accounts.group_index.contains(key)) {
+  if (!index.emplace(fnLowerAscii(name), position).second) {
     ThrowAt(path, line_number, "\"" + name + "\" is declared twice");
   }
-  index.emplace(key, position);
-  return position;
 }
 
 std::shared_ptr<const FileDirectoryAccounts> Parse(std::istream& in, const std::string& path) {
@@ -78,13 +75,13 @@ std::shared_ptr<const FileDirectoryAccounts> Parse(std::istream& in, const std::
     const std::string keyword = line.substr(0, blank);
     const std::string rest = blank == std::string::npos ? std::string() : fnTrim(line.substr(blank));
     if (keyword == "group") {
-      Declare(rest, accounts->group_index, accounts->groups.size(), *accounts, path, line_number);
+      Declare(rest, accounts->group_index, accounts->groups.size(), path, line_number);
       accounts->groups.push_back(rest);
     } else if (keyword == "user") {
       const auto colon = rest.find(':');
       ParsedUser user{fnTrim(rest.substr(0, colon)), {}, line_number};
       if (colon != std::string::npos) user.group_names = SplitNames(std::string_view(rest).substr(colon + 1));
-      Declare(user.name, accounts->user_index, accounts->users.size(), *accounts, path, line_number);
+      Declare(user.name, accounts->user_index, accounts->users.size(), path, line_number);
       accounts->users.push_back({user.name, {}});
       users.push_back(std::move(user));
     } else {

@@ -10,9 +10,8 @@
 //   user alice: Domain Users, Sales     <- alice, a direct member of these groups, in this order
 //   user bob                            <- bob, a member of no group
 //
-// Names are matched without regard to ASCII case, users and groups share one name space (as in a
-// Windows domain), and a membership must name a group declared somewhere in the file. Names cannot
-// hold ":" or ",".
+// Names are matched without regard to ASCII case and are unique among the users and among the
+// groups; a membership must name a group declared somewhere in the file. Names cannot hold ":" or ",".
 
 #include <memory>
 #include <mutex>

@@ -84,7 +84,8 @@ TEST_F(FileDirectoryTest, MalformedFilesAreRefusedNamingTheLine) {
       {"group Sales\nmember alice\n", "line 2:"},
       {"group Sales\nuser alice: Sales, Ghosts\n", "line 2:"},
       {"user bob\nuser alice: bob\n", "line 2:"},
-      {"group Sales\n\n# comment\nuser sales\n", "line 4:"},
+      {"group Sales\n\n# comment\ngroup SALES\n", "line 4:"},
+      {"user bob\nuser BOB\n", "line 2:"},
       {"group\n", "line 1:"},
       {"user : Sales\ngroup Sales\n", "line 1:"},
   };

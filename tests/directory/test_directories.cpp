@@ -40,8 +40,9 @@ const std::vector<Group>& Groups() {
                             {"Sales", 1101, {"alice"}},
                             {"IT", 1103, {"alice"}},
                             {"All Staff", 1105, {"group:Sales"}},
-                            {"Empty", 1106, {}}};
-    for (unsigned i = 1; i <= 6; ++i) list.push_back({"g0" + std::to_string(i), 1110 + i, {}});
+                            {"Empty", 1106, {}},
+                            {"HelpDesk", 1107, {"helpdesk"}}};
+    for (unsigned i = 1; i <= 6; ++i) list.push_back({"g0" + std::to_string(i), 1110 + i, {"many"}});
     return list;
   }();
   return groups;
@@ -53,7 +54,9 @@ const std::vector<User>& Users() {
                            {"bob", "bob", 1002, 1102},
                            {"weird", "we*ird(1)\\x", 1003, kDomainUsersRid},
                            {"rita", "rita", 1004, kDomainUsersRid, kRitaSeeAlso},
-                           {"victor", "victor", 1005, kDomainUsersRid, kVictorSeeAlso}};
+                           {"victor", "victor", 1005, kDomainUsersRid, kVictorSeeAlso},
+                           {"helpdesk", "helpdesk", 1006, kDomainUsersRid},
+                           {"many", "many", 1007, kDomainUsersRid}};
     for (unsigned i = 1; i <= 6; ++i) list.push_back({"u0" + std::to_string(i), "u0" + std::to_string(i), 1010 + i,
                                                       kDomainUsersRid});
     return list;
@@ -96,6 +99,8 @@ const std::vector<ExpectedGroups>& CorpMemberships() {
       {"we*ird(1)\\x", {"Finance Team", "Domain Users"}},
       {"rita", {"Domain Users"}},
       {"u01", {"Domain Users"}},
+      {"helpdesk", {"HelpDesk", "Domain Users"}},
+      {"many", {"g01", "g02", "g03", "g04", "g05", "g06", "Domain Users"}},
   };
   return memberships;
 }

@@ -8,9 +8,11 @@
 //   rita, victor  primary group Domain Users, members of nothing else; their seeAlso values name
 //                 a group behind a referral, Sales and a deleted group (rita), Sales and a user (victor)
 //   u01 ... u06   primary group Domain Users, members of nothing else
+//   helpdesk      direct member of the group HelpDesk (a group of its own name), primary Domain Users
+//   many          direct member of g01 ... g06, more groups than the server returns entries at once
 //   PC01$         a computer account
 // Groups, in directory order: Domain Users, Finance Team, Sales, IT, All Staff (holds the group Sales,
-// not its members), Empty, g01 ... g06.
+// not its members), Empty, HelpDesk, g01 ... g06.
 
 #include <string>
 #include <vector>
