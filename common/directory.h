@@ -64,6 +64,10 @@ class Directory {
 // unreadable settings file) when the settings cannot be used.
 std::unique_ptr<Directory> fnOpenMachineDirectory();
 
+// A directory whose every call throws EDirectoryError(`reason`): what a program uses when its
+// directory settings cannot be used, so that no answer claims a user has no groups.
+std::unique_ptr<Directory> fnUnusableDirectory(std::string reason);
+
 // Prepares the calling thread for directory calls (COM on Windows, nothing elsewhere). Idempotent.
 void fnInitDirectoryThread();
 

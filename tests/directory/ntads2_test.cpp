@@ -61,3 +61,18 @@ TEST(TNTADS2, GetInfoResetsTheErrorOnSuccess) {
 
 }  // namespace
 }  // namespace tessary
+
+namespace tessary {
+namespace {
+
+TEST(UnusableDirectory, EveryCallFailsWithTheReason) {
+  const auto directory = fnUnusableDirectory("Directory setting bind must be simple or gssapi");
+  EXPECT_THROW(directory->ListUserGroups("corp", "alice"), EDirectoryError);
+  EXPECT_THROW(directory->ListDomainObjects("corp", DirectoryClass::User), EDirectoryError);
+  TNTADS2 component(*directory);
+  EXPECT_EQ(component.Lasterror, TNTADS2::kInfoFailed);
+  EXPECT_EQ(component.LasterrorS, "Directory setting bind must be simple or gssapi");
+}
+
+}  // namespace
+}  // namespace tessary
