@@ -2,33 +2,24 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "tests/directory/test_directories.h"
+#include "tests/temp_dir.h"
 
 namespace tessary::test {
 namespace {
 
 class DirectorySettingsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("tessary-directory-settings-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(folder_);
-    path_ = (folder_ / "directory.conf").string();
-  }
-  void TearDown() override {
-    ::unsetenv("TESSARY_DIRECTORY_CONF");
-    std::filesystem::remove_all(folder_);
-  }
+  void TearDown() override { ::unsetenv("TESSARY_DIRECTORY_CONF"); }
   void Write(const std::string& text) { std::ofstream(path_, std::ios::trunc) << text; }
 
-  std::filesystem::path folder_;
-  std::string path_;
+  TempDir dir_;
+  const std::filesystem::path folder_ = dir_.path();
+  const std::string path_ = (folder_ / "directory.conf").string();
 };
 
 TEST_F(DirectorySettingsTest, ReadsEveryLdapKeyAndKeepsActiveDirectoryDefaults) {

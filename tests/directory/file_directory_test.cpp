@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "tests/directory/test_directories.h"
+#include "tests/temp_dir.h"
 
 namespace tessary::test {
 namespace {
@@ -16,20 +17,14 @@ using Names = std::vector<std::string>;
 
 class FileDirectoryTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("tessary-file-directory-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(folder_);
-    path_ = (folder_ / "directory.txt").string();
-    Write(CorpDirectoryFile());
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
+  void SetUp() override { Write(CorpDirectoryFile()); }
+
 
   void Write(const std::string& text) { std::ofstream(path_, std::ios::trunc) << text; }
 
-  std::filesystem::path folder_;
-  std::string path_;
+  TempDir dir_;
+  const std::filesystem::path folder_ = dir_.path();
+  const std::string path_ = (folder_ / "directory.txt").string();
 };
 
 TEST_F(FileDirectoryTest, ListsEachUsersGroupsInFileOrderAsTheFileSpellsThem) {

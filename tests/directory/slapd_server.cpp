@@ -96,13 +96,13 @@ void GiveToServerAccount(const std::string& folder) {
   if (::chown(folder.c_str(), user->pw_uid, group_entry->gr_gid) != 0) throw std::runtime_error("chown " + folder);
 }
 
-}  // namespace
-
-int RunProgram(const std::vector<std::string>& arguments, const std::string& log_file) {
+// Starts `arguments` (the program first, found on PATH) with standard output and error going to
+// `log_file`, appended to when `append`.
+pid_t Spawn(const std::vector<std::string>& arguments, const std::string& log_file, bool append) {
   const pid_t child = ::fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
-    const int log = ::open(log_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int log = ::open(log_file.c_str(), O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC), 0644);
     if (log >= 0) {
       ::dup2(log, STDOUT_FILENO);
       ::dup2(log, STDERR_FILENO);
@@ -113,8 +113,14 @@ int RunProgram(const std::vector<std::string>& arguments, const std::string& log
     ::execvp(argv[0], argv.data());
     ::_exit(127);
   }
+  return child;
+}
+
+}  // namespace
+
+int RunProgram(const std::vector<std::string>& arguments, const std::string& log_file) {
   int status = 0;
-  ::waitpid(child, &status, 0);
+  ::waitpid(Spawn(arguments, log_file, false), &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -182,22 +188,9 @@ void SlapdServer::MakeCertificate() {
 
 void SlapdServer::Start() {
   const std::string log_file = folder_ + "/slapd.log";
-  pid_ = ::fork();
-  if (pid_ < 0) throw std::runtime_error("fork failed");
-  if (pid_ == 0) {
-    const int log = ::open(log_file.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    if (log >= 0) {
-      ::dup2(log, STDOUT_FILENO);
-      ::dup2(log, STDERR_FILENO);
-    }
-    std::vector<std::string> arguments{kSlapd, "-d", "0", "-f", folder_ + "/slapd.conf", "-h", Uri() + " " + LdapsUri()};
-    if (::geteuid() == 0) arguments.insert(arguments.end(), {"-u", "nobody", "-g", "nogroup"});
-    std::vector<char*> argv;
-    for (auto& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    ::execv(kSlapd, argv.data());
-    ::_exit(127);
-  }
+  std::vector<std::string> arguments{kSlapd, "-d", "0", "-f", folder_ + "/slapd.conf", "-h", Uri() + " " + LdapsUri()};
+  if (::geteuid() == 0) arguments.insert(arguments.end(), {"-u", "nobody", "-g", "nogroup"});
+  pid_ = Spawn(arguments, log_file, true);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (std::chrono::steady_clock::now() < deadline) {
     if (Accepts(port_) && Accepts(tls_port_)) return;
