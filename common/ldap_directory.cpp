@@ -71,10 +71,16 @@ std::vector<std::string> LdapDirectory::ListUserGroups(std::string_view domain, 
                                   "=" + fnEscapeLdapFilterValue(user_name) + "))";
   std::vector<std::string> user_attributes{settings_.member_of_attribute, settings_.sid_attribute};
   if (!settings_.primary_group_attribute.empty()) user_attributes.push_back(settings_.primary_group_attribute);
+  // Finding the user is what binding its object is to ADSI: a failure here is a user that cannot be
+  // bound, not a failure while listing its groups.
   std::optional<LdapEntry> user;
-  session->Search(settings_.base_dn, user_filter, user_attributes, [&](const LdapEntry& entry) {
-    if (!user) user = entry;
-  });
+  try {
+    session->Search(settings_.base_dn, user_filter, user_attributes, [&](const LdapEntry& entry) {
+      if (!user) user = entry;
+    });
+  } catch (const EDirectoryError&) {
+    return {};
+  }
   if (!user) return {};
 
   const std::vector<std::string> group_attributes{"objectClass", settings_.group_name_attribute};

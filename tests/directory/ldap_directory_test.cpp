@@ -80,6 +80,8 @@ TEST_F(LdapDirectoryTest, UnknownUserEmptyOrForeignDomainGiveNoGroups) {
   EXPECT_EQ(directory.ListUserGroups("OTHER", "alice"), Names{});
   EXPECT_EQ(directory.ListUserGroups("corp", "alice"), CorpMemberships().front().groups);
   EXPECT_EQ(LdapDirectory(settings_, "").ListUserGroups("", "alice"), Names{});
+  settings_.base_dn = "ou=Missing,dc=corp,dc=example";  // the search for the user fails: no user object
+  EXPECT_EQ(GroupsOf("alice"), Names{});
 }
 
 TEST_F(LdapDirectoryTest, StoppedDirectoryGivesNoGroupsAndComesBackWhenRestarted) {
