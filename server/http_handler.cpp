@@ -1,0 +1,128 @@
+#include "server/http_handler.h"
+
+#include <exception>
+#include <string_view>
+
+#include "common/archivo_log.h"
+#include "common/text_rules.h"
+#include "server/assignment_store.h"
+#include "server/drive_resolution.h"
+#include "server/http_record_text.h"
+
+namespace tessary {
+namespace {
+
+constexpr std::string_view kDoneToken = "OKRWBGU9497|JTI-PJ";
+constexpr std::string_view kDefaultCharset = "ISO-8859-1";  // what the text media types carry unless named
+
+HttpAnswer Done() { return {200, "text/html", "utf-8", std::string(kDoneToken)}; }
+HttpAnswer Failed() { return {200, "text/html", std::string(kDefaultCharset), ""}; }
+HttpAnswer List(std::string body) { return {200, "text", "utf-8", std::move(body)}; }
+HttpAnswer HomePage() { return {200, "text/html", std::string(kDefaultCharset), ""}; }
+HttpAnswer NotServed() { return {}; }
+// The console must tell a store it could not read from an empty one.
+HttpAnswer ServerError() { return {500, "", "", ""}; }
+
+AssignmentValues ValuesOf(const QueryParameters& query) {
+  AssignmentValues values;
+  values.ndtype = query.fnValue("tipo");
+  values.ndusername = query.fnValue("username");
+  values.ndgroupname = query.fnValue("groupname");
+  values.ndletter = query.fnValue("letra");
+  values.ndpath = query.fnValue("ruta");
+  values.ndcususr = query.fnValue("ouser");
+  values.ndcususer = query.fnValue("ousername");
+  values.ndcuspass = query.fnValue("ouserpass");
+  values.ndenabled = query.fnValue("enabled");
+  values.nddeleted = query.fnValue("deleted");
+  return values;
+}
+
+// Endpoint actions. An error they raise becomes a Failed answer and a log line (see Dispatch).
+
+HttpAnswer ServeHomePage(const QueryParameters&, const HandlerContext&) { return HomePage(); }
+
+HttpAnswer ServeDriveByUser(const QueryParameters& query, const HandlerContext& context) {
+  return List(fnDrivesByUser(context.store, context.groups, query.fnValue("username")));
+}
+
+HttpAnswer ServeAddDrive(const QueryParameters& query, const HandlerContext& context) {
+  context.store.fnAddAssignment(ValuesOf(query));
+  return Done();
+}
+
+HttpAnswer ServeEditDrive(const QueryParameters& query, const HandlerContext& context) {
+  context.store.fnUpdateAssignment(query.fnValue("id"), ValuesOf(query));
+  return Done();
+}
+
+HttpAnswer ServeDelDrive(const QueryParameters& query, const HandlerContext& context) {
+  context.store.fnDeleteAssignment(query.fnValue("id"));
+  return Done();
+}
+
+HttpAnswer ServeDelObject(const QueryParameters& query, const HandlerContext& context) {
+  context.store.fnDeleteObject(query.fnValue("obj"));
+  return Done();
+}
+
+HttpAnswer ServeClearDb(const QueryParameters&, const HandlerContext& context) {
+  context.store.fnClearStore();
+  return Done();
+}
+
+HttpAnswer ServeGetAll(const QueryParameters&, const HandlerContext& context) {
+  std::string records;
+  try {
+    for (const DriveAssignment& row : context.store.fnListActive()) records += fnFullRecordText(row);
+  } catch (const std::exception& error) {
+    context.log.fnAddToLog(std::string("ERROR!! ") + error.what());
+    return ServerError();
+  }
+  return List(fnTrim(records));
+}
+
+struct Endpoint {
+  std::string_view path;
+  HttpAnswer (*action)(const QueryParameters&, const HandlerContext&);
+};
+
+// Checked in this order; the first match serves the request.
+constexpr Endpoint kEndpoints[] = {
+    {"/", ServeHomePage},
+    {"/index.html", ServeHomePage},
+    {"/drivebyuser.html", ServeDriveByUser},
+    {"/adddrive.html", ServeAddDrive},
+    {"/editdrive.html", ServeEditDrive},
+    {"/deldrive.html", ServeDelDrive},
+    {"/delobject.html", ServeDelObject},
+    {"/cleardb.html", ServeClearDb},
+    {"/getall.html", ServeGetAll},
+};
+
+HttpAnswer Dispatch(const Endpoint& endpoint, const QueryParameters& query, const HandlerContext& context) {
+  try {
+    return endpoint.action(query, context);
+  } catch (const std::exception& error) {
+    // Logged as "<endpoint without its leading slash> <message>", e.g. "adddrive.html ...".
+    context.log.fnAddToLog(std::string(endpoint.path.substr(1)) + " " + error.what());
+    return Failed();
+  }
+}
+
+}  // namespace
+
+std::string HttpAnswer::ContentType() const {
+  if (media_type.empty()) return "";
+  return media_type + "; charset=" + charset;
+}
+
+HttpAnswer wsLocalHttpServerCommandGet(const HttpRequest& request, const HandlerContext& context) {
+  if (request.method != "get") return NotServed();
+  for (const Endpoint& endpoint : kEndpoints) {
+    if (request.path == endpoint.path) return Dispatch(endpoint, request.parameters, context);
+  }
+  return NotServed();
+}
+
+}  // namespace tessary

@@ -1,0 +1,38 @@
+#pragma once
+// The request handler: from a parsed request to an answer, one plain function. It runs on any
+// request thread at once; it keeps no state between requests.
+
+#include <string>
+
+#include "server/http_request.h"
+
+namespace tessary {
+
+class AssignmentStore;
+class TArchivoLog;
+class UserGroupSource;
+
+struct HttpAnswer {
+  unsigned status = 200;
+  std::string media_type;  // empty: the answer carries no Content-Type header
+  std::string charset;
+  std::string body;
+
+  // "media/type; charset=value", or empty text when there is no media type.
+  std::string ContentType() const;
+};
+
+// What the handler reaches: the store, the log, and the directory (null when there is none).
+struct HandlerContext {
+  AssignmentStore& store;
+  TArchivoLog& log;
+  UserGroupSource* groups = nullptr;
+};
+
+// Serves GET requests for the home page, drivebyuser, adddrive, editdrive, deldrive, delobject,
+// cleardb and getall (".html" paths); any other method or path gets an empty answer without media
+// type. A changing request answers "OKRWBGU9497|JTI-PJ", or on failure an empty body and the log line
+// "<endpoint>.html <message>". Throws only when the log itself cannot be written.
+HttpAnswer wsLocalHttpServerCommandGet(const HttpRequest& request, const HandlerContext& context);
+
+}  // namespace tessary

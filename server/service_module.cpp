@@ -1,0 +1,54 @@
+#include "server/service_module.h"
+
+#include <exception>
+#include <string>
+
+#include "common/archivo_log.h"
+#include "common/errors.h"
+#include "common/windows_dir.h"
+#include "server/assignment_store.h"
+#include "server/http_server.h"
+
+namespace tessary {
+
+TSrvTessarySrv::TSrvTessarySrv() : TSrvTessarySrv(Options{}) {}
+
+TSrvTessarySrv::TSrvTessarySrv(Options options) : options_(std::move(options)) {}
+
+// The listener goes first: its requests use the store and the log.
+TSrvTessarySrv::~TSrvTessarySrv() { wsLocalHttpServer.reset(); }
+
+void TSrvTessarySrv::ServiceStart() {
+  sWindowsDir = fnGetWindowsDir();
+  log_ = std::make_unique<TArchivoLog>(sWindowsDir + "netdrivebd.log");
+  log_->fnAddToLog("Iniciando servicio");
+  seLocalBasedatos = std::make_unique<AssignmentStore>(sWindowsDir, *log_);
+  seLocalBasedatos->fnActivarAlmacenamiento();
+  fnActivarHTTP();
+}
+
+void TSrvTessarySrv::ServiceStop() {
+  if (wsLocalHttpServer) wsLocalHttpServer->fnStop();
+  const std::unique_ptr<TArchivoLog> log = std::move(log_);  // freed however the line goes
+  if (log) log->fnAddToLog("Parando servicio");
+}
+
+std::uint16_t TSrvTessarySrv::HttpPort() const { return wsLocalHttpServer ? wsLocalHttpServer->Port() : 0; }
+
+void TSrvTessarySrv::fnActivarHTTP() {
+  auto server = std::make_unique<HttpServer>([this](const HttpRequest& request) { return fnAnswer(request); }, *log_);
+  try {
+    server->fnStart(options_.http_port, options_.http_address);
+  } catch (const std::exception& error) {
+    log_->fnAddToLog(fnErrorClassName(error) + " error raised, con mensaje : " + error.what());
+    return;
+  }
+  wsLocalHttpServer = std::move(server);
+  log_->fnAddToLog("Servicio HTTP iniciado puerto " + std::to_string(wsLocalHttpServer->Port()));
+}
+
+HttpAnswer TSrvTessarySrv::fnAnswer(const HttpRequest& request) {
+  return wsLocalHttpServerCommandGet(request, HandlerContext{*seLocalBasedatos, *log_});
+}
+
+}  // namespace tessary

@@ -1,0 +1,56 @@
+#pragma once
+// The server's start and stop. Owns the log, the store and the HTTP listener; the program's host
+// (foreground run, service manager) calls ServiceStart once and ServiceStop once.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "server/http_handler.h"
+
+namespace tessary {
+
+class AssignmentStore;
+class HttpServer;
+class TArchivoLog;
+
+class TSrvTessarySrv {
+ public:
+  static constexpr std::uint16_t kHttpPort = 2560;
+
+  struct Options {
+    std::uint16_t http_port = kHttpPort;  // 0: a free port (tests)
+    std::string http_address;             // empty: every address; tests keep to loopback
+  };
+
+  TSrvTessarySrv();
+  explicit TSrvTessarySrv(Options options);
+  ~TSrvTessarySrv();
+  TSrvTessarySrv(const TSrvTessarySrv&) = delete;
+  TSrvTessarySrv& operator=(const TSrvTessarySrv&) = delete;
+
+  // The start steps, in order: the system folder; the log "netdrivebd.log" there and the line
+  // "Iniciando servicio"; the store; the HTTP interface. A store or HTTP failure is logged and the
+  // start goes on without it. Throws only when the log cannot be written.
+  void ServiceStart();
+
+  // Switches the HTTP interface off (requests already running finish first), logs "Parando servicio"
+  // and frees the log: no request can use the log after it.
+  void ServiceStop();
+
+  // The port HTTP listens on; 0 when it is not listening.
+  std::uint16_t HttpPort() const;
+
+ private:
+  // Listens on the HTTP port and logs "Servicio HTTP iniciado puerto <port>", or logs why it could not.
+  void fnActivarHTTP();
+  HttpAnswer fnAnswer(const HttpRequest& request);
+
+  const Options options_;
+  std::string sWindowsDir;
+  std::unique_ptr<TArchivoLog> log_;
+  std::unique_ptr<AssignmentStore> seLocalBasedatos;
+  std::unique_ptr<HttpServer> wsLocalHttpServer;
+};
+
+}  // namespace tessary
