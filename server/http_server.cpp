@@ -32,8 +32,8 @@ constexpr const char* kServerName = "Morvessa";
 struct Connection {
   explicit Connection(tcp::socket socket) : stream(std::move(socket)) {}
   beast::tcp_stream stream;
-  bool reading = false;         // waiting for the request
-  bool stop_requested = false;  // the server is stopping: do not start or keep reading
+  bool waiting = false;         // waiting on the client: for its request, or for it to leave
+  bool stop_requested = false;  // the server is stopping: do not start or keep waiting
 };
 
 std::string_view StdView(beast::string_view text) { return {text.data(), text.size()}; }
@@ -111,7 +111,7 @@ class HttpServer::Impl {
       for (const auto& connection : connections_) {
         asio::post(connection->stream.get_executor(), [connection] {
           connection->stop_requested = true;
-          if (connection->reading) connection->stream.cancel();
+          if (connection->waiting) connection->stream.cancel();
         });
       }
     }
@@ -189,10 +189,10 @@ class HttpServer::Impl {
     parser.body_limit(limits_.max_body);
 
     error_code error;
-    connection->reading = true;
+    connection->waiting = true;
     stream.expires_after(limits_.read_timeout);
     co_await http::async_read(stream, received, parser, asio::redirect_error(kUseAwaitable, error));
-    connection->reading = false;
+    connection->waiting = false;
 
     HttpAnswer answer;
     if (error) {
@@ -206,7 +206,24 @@ class HttpServer::Impl {
     }
     stream.expires_after(limits_.write_timeout);
     co_await http::async_write(stream, ResponseFor(answer), asio::redirect_error(kUseAwaitable, error));
+    if (error) co_return;
     stream.socket().shutdown(tcp::socket::shutdown_send, error);
+    co_await DrainUntilClientLeaves(*connection);
+  }
+
+  // Closing a socket that still holds unread input resets the connection, and a client can then lose
+  // the answer it has not read yet (a refused request is mostly unread). So read and drop what still
+  // comes, for a short while, until the client closes.
+  asio::awaitable<void> DrainUntilClientLeaves(Connection& connection) {
+    if (connection.stop_requested) co_return;
+    connection.waiting = true;
+    connection.stream.expires_after(limits_.linger_time);
+    char scrap[4096];
+    error_code error;
+    for (std::size_t dropped = 0; !error && dropped < limits_.max_lingering_bytes;) {
+      dropped += co_await connection.stream.async_read_some(asio::buffer(scrap), asio::redirect_error(kUseAwaitable, error));
+    }
+    connection.waiting = false;
   }
 
   HttpAnswer Answer(const http::request<http::string_body>& message) {

@@ -1,0 +1,269 @@
+#include "server/http_handler.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/file_bytes.h"
+#include "tests/store_fixture.h"
+
+namespace tessary {
+namespace {
+
+const std::string kDoneToken = "OKRWBGU9497|JTI-PJ";
+const std::string kHtmlUtf8 = "text/html; charset=utf-8";
+const std::string kHtmlLatin1 = "text/html; charset=ISO-8859-1";
+const std::string kListType = "text; charset=utf-8";
+
+class HttpHandlerTest : public StoreFixture {
+ protected:
+  HttpAnswer Ask(const std::string& method, const std::string& target) {
+    return wsLocalHttpServerCommandGet(fnParseRequest(method, target), HandlerContext{store_, log_});
+  }
+  HttpAnswer Get(const std::string& target) { return Ask("GET", target); }
+
+  std::string GetAllBody() { return Get("/getall.html").body; }
+
+  static void ExpectDone(const HttpAnswer& answer) {
+    EXPECT_EQ(answer.status, 200u);
+    EXPECT_EQ(answer.ContentType(), kHtmlUtf8);
+    EXPECT_EQ(answer.body, kDoneToken);
+  }
+
+  static void ExpectFailed(const HttpAnswer& answer) {
+    EXPECT_EQ(answer.status, 200u);
+    EXPECT_EQ(answer.ContentType(), kHtmlLatin1);
+    EXPECT_EQ(answer.body, "");
+  }
+};
+
+struct KindCase {
+  std::string method;
+  std::string target;
+  std::string content_type;
+  std::string body;
+};
+
+TEST_F(HttpHandlerTest, AnswersEachKindOnAnEmptyStore) {
+  const KindCase cases[] = {
+      // Home page.
+      {"GET", "/", kHtmlLatin1, ""},
+      {"GET", "/index.html", kHtmlLatin1, ""},
+      {"GET", "/INDEX.HTML?x=1", kHtmlLatin1, ""},
+      // Lists: empty, without token.
+      {"GET", "/getall.html", kListType, ""},
+      {"GET", "/GETALL.HTML", kListType, ""},
+      {"GET", "/drivebyuser.html?username=nadie", kListType, ""},
+      {"GET", "/drivebyuser.html", kListType, ""},
+      // Changes that touch no row are still Done.
+      {"GET", "/cleardb.html", kHtmlUtf8, kDoneToken},
+      {"GET", "/deldrive.html?id=4711", kHtmlUtf8, kDoneToken},
+      {"GET", "/delobject.html?obj=nadie", kHtmlUtf8, kDoneToken},
+      {"GET", "/editdrive.html?id=4711&tipo=0&ouser=0&enabled=1&deleted=0", kHtmlUtf8, kDoneToken},
+      {" get ", "/cleardb.html", kHtmlUtf8, kDoneToken},
+      // Not served: no media type, empty body.
+      {"GET", "/getall.html/", "", ""},
+      {"GET", "/getall.htm", "", ""},
+      {"GET", "/index.htm", "", ""},
+      {"GET", "/getall.html ", "", ""},
+      {"GET", "/favicon.ico", "", ""},
+      {"GET", "", "", ""},
+      {"POST", "/getall.html", "", ""},
+      {"HEAD", "/", "", ""},
+      {"PUT", "/cleardb.html", "", ""},
+      {"BREW", "/index.html", "", ""},
+  };
+  for (const KindCase& c : cases) {
+    SCOPED_TRACE(c.method + " " + c.target);
+    const HttpAnswer answer = Ask(c.method, c.target);
+    EXPECT_EQ(answer.status, 200u);
+    EXPECT_EQ(answer.ContentType(), c.content_type);
+    EXPECT_EQ(answer.body, c.body);
+  }
+  const std::vector<std::string> only_opening = {"Base de datos local abierto: " + dir_.dir() + "netdrivebd.db3"};
+  EXPECT_EQ(LogMessages(), only_opening) << "no failure logged";
+}
+
+TEST_F(HttpHandlerTest, AddedAssignmentComesBackAsFullRecordWhateverTheKeyCase) {
+  ExpectDone(Get(
+      "/adddrive.html?TIPO=1&UserName=ventas&GROUPNAME=ventas&Letra=S&RUTA=%5C%5Cfs01%5Cdatos+comunes"
+      "&OUser=1&OUserName=svc%5Fventas&OUserPass=p%C3%A4ss%3Bw%7Cd"));
+  const auto rows = store_.fnListActive();
+  ASSERT_EQ(rows.size(), 1u);
+  const std::string id = std::to_string(rows[0].netdriveid);
+  EXPECT_EQ(GetAllBody(), id + ";1;ventas;ventas;S;\\\\fs01\\datos comunes;1;svc_ventas;p\xC3\xA4ss;w|d;1;0|");
+}
+
+TEST_F(HttpHandlerTest, DecodesValuesBeforeStoringThem) {
+  ExpectDone(Get("/adddrive.html?tipo=0&username=jos%C3%A9&groupname=jos%u00e9&letra=K"
+                 "&ruta=%5C%5Cserver%5Cshare+one&ouser=0&ousername=&ouserpass="));
+  const auto rows = store_.fnListByUser("jos\xC3\xA9");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].ndgroupname, "jos\xC3\xA9");
+  EXPECT_EQ(rows[0].ndpath, "\\\\server\\share one");
+  EXPECT_EQ(rows[0].ndletter, "K");
+}
+
+TEST_F(HttpHandlerTest, FullRecordsTrimEveryField) {
+  ExpectDone(Get("/adddrive.html?tipo=0&username=ana&groupname=+ana%09&letra=+K+"
+                 "&ruta=+%5C%5Cfs%5Cx+&ouser=1&ousername=+adm+&ouserpass=+pw+"));
+  const std::string id = std::to_string(store_.fnListByUser("ana").at(0).netdriveid);
+  EXPECT_EQ(GetAllBody(), id + ";0;ana;ana;K;\\\\fs\\x;1;adm;pw;1;0|");
+  EXPECT_EQ(Get("/drivebyuser.html?username=ana").body, "VIDIRAZ2015|" + id + ";0;ana;ana;K;\\\\fs\\x;1;adm;;1;0|");
+}
+
+TEST_F(HttpHandlerTest, GetAllListsEnabledUndeletedRowsInIdOrder) {
+  const auto first = AddRow(UserRow("ana", "K", "\\\\fs\\a"));
+  const auto disabled = AddRow(UserRow("ana", "L", "\\\\fs\\b"));
+  const auto deleted = AddRow(UserRow("bea", "M", "\\\\fs\\c"));
+  const auto last = AddRow(UserRow("bea", "N", "\\\\fs\\d"));
+  ExpectDone(Get("/editdrive.html?id=" + std::to_string(disabled) +
+                 "&tipo=0&username=ana&groupname=ana&letra=L&ruta=%5C%5Cfs%5Cb&ouser=0&enabled=0&deleted=0"));
+  ExpectDone(Get("/editdrive.html?id=" + std::to_string(deleted) +
+                 "&tipo=0&username=bea&groupname=bea&letra=M&ruta=%5C%5Cfs%5Cc&ouser=0&enabled=1&deleted=1"));
+
+  const HttpAnswer answer = Get("/getall.html");
+  EXPECT_EQ(answer.ContentType(), kListType);
+  EXPECT_EQ(answer.body, std::to_string(first) + ";0;ana;ana;K;\\\\fs\\a;0;;;1;0|" + std::to_string(last) +
+                             ";0;bea;bea;N;\\\\fs\\d;0;;;1;0|");
+}
+
+TEST_F(HttpHandlerTest, EditDriveSetsEveryColumnOfThatRowOnly) {
+  const auto edited = AddRow(UserRow("ana", "K", "\\\\fs\\a"));
+  const auto other = AddRow(UserRow("ana", "L", "\\\\fs\\b"));
+  ExpectDone(Get("/editdrive.html?id=" + std::to_string(edited) +
+                 "&tipo=1&username=eva&groupname=ventas&letra=Z&ruta=%5C%5Cnas%5Cz&ouser=1&ousername=svc"
+                 "&ouserpass=pw&enabled=1&deleted=0"));
+  EXPECT_EQ(GetAllBody(), std::to_string(edited) + ";1;eva;ventas;Z;\\\\nas\\z;1;svc;pw;1;0|" + std::to_string(other) +
+                              ";0;ana;ana;L;\\\\fs\\b;0;;;1;0|");
+}
+
+TEST_F(HttpHandlerTest, DelDriveRemovesThatRowAndUnknownIdsAreDone) {
+  const auto removed = AddRow(UserRow("ana", "K", "\\\\fs\\a"));
+  const auto kept = AddRow(UserRow("ana", "L", "\\\\fs\\b"));
+  ExpectDone(Get("/deldrive.html?id=" + std::to_string(removed)));
+  ExpectDone(Get("/deldrive.html?id=" + std::to_string(kept + 1000)));
+  EXPECT_EQ(GetAllBody(), std::to_string(kept) + ";0;ana;ana;L;\\\\fs\\b;0;;;1;0|");
+}
+
+TEST_F(HttpHandlerTest, DelObjectRemovesRowsHoldingTheNameInEitherColumn) {
+  AddRow(UserRow("ana", "K", "\\\\fs\\a"));
+  AssignmentValues group_row = UserRow("bea", "L", "\\\\fs\\b");
+  group_row.ndgroupname = "ana";
+  AddRow(group_row);
+  const auto kept = AddRow(UserRow("anabel", "M", "\\\\fs\\c"));
+  ExpectDone(Get("/delobject.html?obj=ana"));
+  EXPECT_EQ(GetAllBody(), std::to_string(kept) + ";0;anabel;anabel;M;\\\\fs\\c;0;;;1;0|");
+}
+
+TEST_F(HttpHandlerTest, ClearDbRemovesEveryRow) {
+  AddRow(UserRow("ana", "K", "\\\\fs\\a"));
+  AddRow(UserRow("bea", "L", "\\\\fs\\b"));
+  ExpectDone(Get("/cleardb.html"));
+  EXPECT_EQ(GetAllBody(), "");
+  EXPECT_TRUE(store_.fnListByUser("ana").empty());
+}
+
+struct FailureCase {
+  std::string target;
+  std::string log_prefix;
+};
+
+TEST_F(HttpHandlerTest, BadIntegersFailWithALogLineAndChangeNothing) {
+  const auto id = AddRow(UserRow("ana", "K", "\\\\fs\\a"));
+  const std::string before = GetAllBody();
+  const std::string edit = "/editdrive.html?id=" + std::to_string(id) + "&username=x&groupname=x&letra=X&ruta=x";
+  const FailureCase cases[] = {
+      {"/deldrive.html?id=abc", "deldrive.html "},
+      {"/deldrive.html", "deldrive.html "},
+      {"/deldrive.html?id=1.0", "deldrive.html "},
+      {"/adddrive.html?tipo=x&username=bea&groupname=bea&letra=L&ruta=r&ouser=0", "adddrive.html "},
+      {"/adddrive.html?username=bea&groupname=bea&letra=L&ruta=r&ouser=0", "adddrive.html "},
+      {"/adddrive.html?tipo=0&username=bea&groupname=bea&letra=L&ruta=r&ouser=+1", "adddrive.html "},
+      {edit + "&tipo=0&ouser=0&enabled=yes&deleted=0", "editdrive.html "},
+      {edit + "&tipo=0&ouser=0&enabled=1", "editdrive.html "},
+      {"/editdrive.html?id=&tipo=0&ouser=0&enabled=1&deleted=0", "editdrive.html "},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.target);
+    ExpectFailed(Get(c.target));
+    const std::string logged = LastLogMessage();
+    EXPECT_EQ(logged.substr(0, c.log_prefix.size()), c.log_prefix);
+    EXPECT_GT(logged.size(), c.log_prefix.size()) << "the line carries the error's message";
+    EXPECT_EQ(GetAllBody(), before);
+  }
+}
+
+TEST_F(HttpHandlerTest, DriveByUserGivesOwnRowsWithoutPasswordWhateverTheirState) {
+  AssignmentValues with_account = UserRow("ana", "K", "\\\\fs\\a");
+  with_account.ndcususr = "1";
+  with_account.ndcususer = "svc";
+  with_account.ndcuspass = "secreto";
+  const auto own = AddRow(with_account);
+  const auto off = AddRow(UserRow("ana", "L", "\\\\fs\\b"));
+  AddRow(UserRow("bea", "M", "\\\\fs\\c"));
+  ExpectDone(Get("/editdrive.html?id=" + std::to_string(off) +
+                 "&tipo=0&username=ana&groupname=ana&letra=L&ruta=%5C%5Cfs%5Cb&ouser=0&enabled=0&deleted=1"));
+
+  const HttpAnswer answer = Get("/drivebyuser.html?USERNAME=ana");
+  EXPECT_EQ(answer.ContentType(), kListType);
+  EXPECT_EQ(answer.body, "VIDIRAZ2015|" + std::to_string(own) + ";0;ana;ana;K;\\\\fs\\a;1;svc;;1;0|" +
+                             std::to_string(off) + ";0;ana;ana;L;\\\\fs\\b;0;;;0;1|");
+  EXPECT_EQ(Get("/drivebyuser.html?username=ANA").body, "") << "names are compared exactly";
+  EXPECT_EQ(Get("/drivebyuser.html?username=ana+").body, "") << "the name is not trimmed";
+}
+
+TEST_F(HttpHandlerTest, DriveByUserWithoutNameListsRowsWithEmptyUserName) {
+  const auto nameless = AddRow(UserRow("", "K", "\\\\fs\\a"));
+  AddRow(UserRow("ana", "L", "\\\\fs\\b"));
+  EXPECT_EQ(Get("/drivebyuser.html").body, "VIDIRAZ2015|" + std::to_string(nameless) + ";0;;;K;\\\\fs\\a;0;;;1;0|");
+}
+
+// A store whose file is not a database: every operation fails.
+class HttpHandlerBrokenStoreTest : public ::testing::Test {
+ protected:
+  HttpHandlerBrokenStoreTest() {
+    WriteFileBytes(dir_.path() / "netdrivebd.db3", std::string(4096, 'x'));
+    store_.fnActivarAlmacenamiento();
+  }
+  HttpAnswer Get(const std::string& target) {
+    return wsLocalHttpServerCommandGet(fnParseRequest("GET", target), HandlerContext{store_, log_});
+  }
+  std::string LastLogMessage() const { return fnLogMessages(dir_.path() / "netdrivebd.log").back(); }
+
+  TempDir dir_;
+  TArchivoLog log_{dir_.dir() + "netdrivebd.log"};
+  AssignmentStore store_{dir_.dir(), log_};
+};
+
+TEST_F(HttpHandlerBrokenStoreTest, GetAllAnswers500AndLogsTheError) {
+  const HttpAnswer answer = Get("/getall.html");
+  EXPECT_EQ(answer.status, 500u);
+  EXPECT_EQ(answer.ContentType(), "");
+  EXPECT_EQ(answer.body, "");
+  EXPECT_EQ(LastLogMessage().rfind("ERROR!! ", 0), 0u) << LastLogMessage();
+}
+
+TEST_F(HttpHandlerBrokenStoreTest, OtherStoreEndpointsFailWithTheirLogLine) {
+  const FailureCase cases[] = {
+      {"/drivebyuser.html?username=ana", "drivebyuser.html "},
+      {"/adddrive.html?tipo=0&username=ana&groupname=ana&letra=K&ruta=r&ouser=0", "adddrive.html "},
+      {"/editdrive.html?id=1&tipo=0&ouser=0&enabled=1&deleted=0", "editdrive.html "},
+      {"/deldrive.html?id=1", "deldrive.html "},
+      {"/delobject.html?obj=ana", "delobject.html "},
+      {"/cleardb.html", "cleardb.html "},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.target);
+    const HttpAnswer answer = Get(c.target);
+    EXPECT_EQ(answer.status, 200u);
+    EXPECT_EQ(answer.ContentType(), kHtmlLatin1);
+    EXPECT_EQ(answer.body, "");
+    EXPECT_EQ(LastLogMessage().rfind(c.log_prefix, 0), 0u) << LastLogMessage();
+  }
+  EXPECT_EQ(Get("/").ContentType(), kHtmlLatin1) << "the home page needs no store";
+}
+
+}  // namespace
+}  // namespace tessary

@@ -1,0 +1,230 @@
+#include "server/http_server.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "common/archivo_log.h"
+#include "tests/log_messages.h"
+#include "tests/raw_http_client.h"
+#include "tests/temp_dir.h"
+
+namespace tessary {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string Answer(const std::string& status_line, const std::string& content_type, const std::string& body) {
+  std::string answer = "HTTP/1.1 " + status_line + "\r\nServer: Morvessa\r\n";
+  if (!content_type.empty()) answer += "Content-Type: " + content_type + "\r\n";
+  return answer + "Connection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+// A handler that holds every request until released.
+class Gate {
+ public:
+  HttpAnswer Pass(const HttpRequest& request) {
+    std::unique_lock lock(mutex_);
+    ++waiting_;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return open_; });
+    return {200, "text", "utf-8", "passed " + request.path};
+  }
+  void AwaitWaiting(int count) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return waiting_ >= count; });
+  }
+  void Open() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int waiting_ = 0;
+  bool open_ = false;
+};
+
+// The listener with a handler that echoes what it was given, on a loopback port.
+class HttpServerTest : public ::testing::Test {
+ protected:
+  ~HttpServerTest() override { gate_.Open(); }  // no request may stay held when the server stops
+
+  void Start(HttpServerLimits limits, HttpServer::Handler handler = Echo) {
+    server_ = std::make_unique<HttpServer>(std::move(handler), log_, limits);
+    server_->fnStart(0, "127.0.0.1");
+  }
+
+  static HttpAnswer Echo(const HttpRequest& request) {
+    return {200, "text", "utf-8", request.method + " " + request.path + " " + request.parameters.fnValue("v")};
+  }
+
+  std::uint16_t Port() const { return server_->Port(); }
+  std::vector<std::string> LogMessages() const { return fnLogMessages(dir_.path() / "log.txt"); }
+
+  TempDir dir_;
+  TArchivoLog log_{dir_.dir() + "log.txt"};
+  Gate gate_;
+  std::unique_ptr<HttpServer> server_;
+};
+
+TEST_F(HttpServerTest, AnswersOneRequestPerConnectionAndCloses) {
+  Start({});
+  RawConnection connection(Port());
+  // A second request on the same connection is never read: the first answer closes it.
+  connection.Send(
+      "GET /Echo.html?v=a%20b HTTP/1.1\r\nHost: x\r\nConnection: keep-alive\r\n\r\n"
+      "GET /second HTTP/1.1\r\nHost: x\r\n\r\n");
+  EXPECT_EQ(connection.ReadToEnd(), Answer("200 OK", "text; charset=utf-8", "get /echo.html a b"));
+  EXPECT_EQ(fnExchange(Port(), "GET /x HTTP/1.0\r\n\r\n"), Answer("200 OK", "text; charset=utf-8", "get /x "));
+}
+
+TEST_F(HttpServerTest, AnswersWithoutMediaTypeWhenTheHandlerNamesNone) {
+  Start({}, [](const HttpRequest&) { return HttpAnswer{}; });
+  EXPECT_EQ(fnGetRaw(Port(), "/"), Answer("200 OK", "", ""));
+  EXPECT_EQ(fnExchange(Port(), "HEAD / HTTP/1.1\r\nHost: x\r\n\r\n"), Answer("200 OK", "", ""));
+}
+
+TEST_F(HttpServerTest, ErrorEscapingTheHandlerAnswers500WithItsMessage) {
+  Start({}, [](const HttpRequest&) -> HttpAnswer { throw std::runtime_error("disk on fire"); });
+  EXPECT_EQ(fnGetRaw(Port(), "/getall.html"), Answer("500 Internal Server Error", "", "disk on fire"));
+}
+
+TEST_F(HttpServerTest, ReadsTheBodyOfOtherMethodsAndAnswersThem) {
+  Start({});
+  EXPECT_EQ(fnExchange(Port(), "POST /adddrive.html?v=1 HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n\r\ntipo=0&x=1"),
+            Answer("200 OK", "text; charset=utf-8", "post /adddrive.html 1"));
+  EXPECT_EQ(fnExchange(Port(), "POST /c HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n"),
+            Answer("200 OK", "text; charset=utf-8", "post /c "));
+}
+
+struct RefusalCase {
+  std::string name;
+  std::string request;
+  std::string status_line;
+};
+
+TEST_F(HttpServerTest, RefusesOversizedAndMalformedRequestsWithALogLine) {
+  HttpServerLimits limits;
+  limits.max_request_line = 1024;
+  limits.max_header = 4096;
+  limits.max_body = 2048;
+  Start(limits);
+  const RefusalCase cases[] = {
+      {"long request line", "GET /?v=" + std::string(2000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n", "414 URI Too Long"},
+      {"line beyond the header limit", "GET /?v=" + std::string(100'000, 'a') + " HTTP/1.1\r\n\r\n", "414 URI Too Long"},
+      {"large header", "GET / HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(5000, 'b') + "\r\n\r\n",
+       "431 Request Header Fields Too Large"},
+      {"large body", "POST / HTTP/1.1\r\nContent-Length: 3000\r\n\r\n" + std::string(3000, 'c'), "413 Payload Too Large"},
+      {"garbage", std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\r\n\r\n", 15), "400 Bad Request"},
+      {"no version", "GET /\r\n\r\n", "400 Bad Request"},
+      {"bad header line", "GET / HTTP/1.1\r\nno colon here\r\n\r\n", "400 Bad Request"},
+      {"bad length", "POST / HTTP/1.1\r\nContent-Length: -1\r\n\r\n", "400 Bad Request"},
+  };
+  for (const RefusalCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawConnection connection(Port());
+    connection.Send(c.request);  // the server may close before taking all of it
+    EXPECT_EQ(connection.ReadToEnd(), Answer(c.status_line, "", ""));
+    EXPECT_EQ(LogMessages().back(), "HTTP request refused: " + c.status_line + " (127.0.0.1)");
+    EXPECT_EQ(fnGetRaw(Port(), "/ok"), Answer("200 OK", "text; charset=utf-8", "get /ok ")) << "still serving";
+  }
+}
+
+TEST_F(HttpServerTest, SilentAndHalfRequestsTimeOutWithoutHoldingOthersUp) {
+  HttpServerLimits limits;
+  limits.worker_threads = 1;
+  limits.read_timeout = 1500ms;
+  Start(limits);
+  RawConnection silent(Port());
+  RawConnection half(Port());
+  half.Send("GET /getall.html HTTP/1.1\r\nHost: ");
+  // Served while both wait, even with one worker thread.
+  EXPECT_EQ(fnGetRaw(Port(), "/ok"), Answer("200 OK", "text; charset=utf-8", "get /ok "));
+  EXPECT_EQ(silent.ReadToEnd(), Answer("408 Request Timeout", "", ""));
+  EXPECT_EQ(half.ReadToEnd(), Answer("408 Request Timeout", "", ""));
+  EXPECT_EQ(LogMessages().back(), "HTTP request refused: 408 Request Timeout (127.0.0.1)");
+}
+
+TEST_F(HttpServerTest, ClientLeavingEarlyIsNotAnswered) {
+  Start({});
+  {
+    RawConnection gone(Port());
+    gone.Send("GET /half");
+  }
+  {
+    RawConnection never_spoke(Port());
+  }
+  EXPECT_EQ(fnGetRaw(Port(), "/ok"), Answer("200 OK", "text; charset=utf-8", "get /ok "));
+  server_->fnStop();  // every connection has ended
+  EXPECT_TRUE(LogMessages().empty());
+}
+
+TEST_F(HttpServerTest, ConnectionsBeyondTheCapWaitUntilOneEnds) {
+  HttpServerLimits limits;
+  limits.max_connections = 2;
+  Start(limits, [this](const HttpRequest& request) { return gate_.Pass(request); });
+  RawConnection first(Port());
+  RawConnection second(Port());
+  first.Send("GET /1 HTTP/1.1\r\n\r\n");
+  second.Send("GET /2 HTTP/1.1\r\n\r\n");
+  gate_.AwaitWaiting(2);
+  // The third connection sits in the listen backlog: its request reaches no handler yet.
+  auto third = std::async(std::launch::async, [this] { return fnGetRaw(Port(), "/3"); });
+  EXPECT_EQ(third.wait_for(300ms), std::future_status::timeout);
+  gate_.Open();
+  EXPECT_EQ(first.ReadToEnd(), Answer("200 OK", "text; charset=utf-8", "passed /1"));
+  EXPECT_EQ(second.ReadToEnd(), Answer("200 OK", "text; charset=utf-8", "passed /2"));
+  EXPECT_EQ(third.get(), Answer("200 OK", "text; charset=utf-8", "passed /3"));
+}
+
+TEST_F(HttpServerTest, StopLetsRunningRequestsFinishAndDropsWaitingConnections) {
+  Start({}, [this](const HttpRequest& request) { return gate_.Pass(request); });
+  RawConnection running(Port());
+  running.Send("GET /running HTTP/1.1\r\n\r\n");
+  RawConnection waiting(Port());
+  gate_.AwaitWaiting(1);
+
+  auto stopped = std::async(std::launch::async, [this] { server_->fnStop(); });
+  EXPECT_TRUE(waiting.ClosedSilently()) << "a request not yet sent is not waited for";
+  EXPECT_EQ(stopped.wait_for(300ms), std::future_status::timeout) << "the running request holds the stop";
+  gate_.Open();
+  stopped.get();
+  EXPECT_EQ(running.ReadToEnd(), Answer("200 OK", "text; charset=utf-8", "passed /running"));
+  EXPECT_THROW(RawConnection{Port()}, std::runtime_error) << "nothing listens after the stop";
+  server_->fnStop();  // a second stop is harmless
+}
+
+TEST_F(HttpServerTest, StartingOnATakenPortThrows) {
+  Start({});
+  HttpServer second(Echo, log_);
+  try {
+    second.fnStart(Port(), "127.0.0.1");
+    FAIL() << "the port is taken";
+  } catch (const EHttpListenError& error) {
+    EXPECT_NE(std::string(error.what()).find("port " + std::to_string(Port())), std::string::npos) << error.what();
+  }
+  EXPECT_THROW(HttpServer(Echo, log_).fnStart(0, "not-an-address"), EHttpListenError);
+}
+
+TEST_F(HttpServerTest, ListensOnIpv6Loopback) {
+  server_ = std::make_unique<HttpServer>(Echo, log_);
+  try {
+    server_->fnStart(0, "::1");
+  } catch (const EHttpListenError& error) {
+    GTEST_SKIP() << "no IPv6 loopback here: " << error.what();
+  }
+  RawConnection connection(Port(), "::1");
+  connection.Send("GET /v6 HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(connection.ReadToEnd(), Answer("200 OK", "text; charset=utf-8", "get /v6 "));
+}
+
+}  // namespace
+}  // namespace tessary

@@ -1,0 +1,203 @@
+// The whole server started in-process on a loopback port, with its real store and log in a fresh
+// system folder, spoken to over sockets.
+#include "server/service_module.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/log_messages.h"
+#include "tests/raw_http_client.h"
+#include "tests/temp_dir.h"
+
+namespace tessary {
+namespace {
+
+const std::string kDone = "OKRWBGU9497|JTI-PJ";
+
+std::string Answer(const std::string& content_type, const std::string& body) {
+  std::string answer = "HTTP/1.1 200 OK\r\nServer: Morvessa\r\n";
+  if (!content_type.empty()) answer += "Content-Type: " + content_type + "\r\n";
+  return answer + "Connection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+std::string DoneAnswer() { return Answer("text/html; charset=utf-8", kDone); }
+std::string FailedAnswer() { return Answer("text/html; charset=ISO-8859-1", ""); }
+std::string ListAnswer(const std::string& body) { return Answer("text; charset=utf-8", body); }
+std::string NotServedAnswer() { return Answer("", ""); }
+
+// Splits a list body into its records (the pieces between "|").
+std::vector<std::string> Records(const std::string& body) {
+  std::vector<std::string> records;
+  std::size_t start = 0;
+  for (std::size_t end; (end = body.find('|', start)) != std::string::npos; start = end + 1) {
+    records.push_back(body.substr(start, end - start));
+  }
+  return records;
+}
+
+std::vector<std::string> Fields(const std::string& record) {
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  for (std::size_t end; (end = record.find(';', start)) != std::string::npos; start = end + 1) {
+    fields.push_back(record.substr(start, end - start));
+  }
+  fields.push_back(record.substr(start));
+  return fields;
+}
+
+class HttpServiceTest : public ::testing::Test {
+ protected:
+  HttpServiceTest() {
+    ::setenv("TESSARY_SYSTEM_DIR", dir_.dir().c_str(), 1);
+    service_.ServiceStart();
+  }
+  ~HttpServiceTest() override {
+    service_.ServiceStop();
+    ::unsetenv("TESSARY_SYSTEM_DIR");
+  }
+
+  std::string Get(const std::string& target) { return fnGetRaw(service_.HttpPort(), target); }
+  std::vector<std::string> LogMessages() const { return fnLogMessages(dir_.path() / "netdrivebd.log"); }
+
+  // The id of the only record of a list body.
+  static std::string OnlyId(const std::string& list_body) {
+    const auto records = Records(list_body);
+    return records.size() == 1 ? Fields(records[0])[0] : "<not one record: " + list_body + ">";
+  }
+
+  TempDir dir_;
+  TSrvTessarySrv service_{TSrvTessarySrv::Options{0, "127.0.0.1"}};
+};
+
+TEST_F(HttpServiceTest, StartLogsItsStepsInOrder) {
+  const std::vector<std::string> expected = {
+      "Iniciando servicio",
+      "Base de datos local abierto: " + dir_.dir() + "netdrivebd.db3",
+      "Servicio HTTP iniciado puerto " + std::to_string(service_.HttpPort()),
+  };
+  std::vector<std::string> steps;
+  for (const std::string& message : LogMessages()) {
+    if (std::find(expected.begin(), expected.end(), message) != expected.end()) steps.push_back(message);
+  }
+  EXPECT_EQ(steps, expected) << "all three, in this order";
+}
+
+TEST_F(HttpServiceTest, EveryEndpointAnswersByteForByte) {
+  EXPECT_EQ(Get("/"), Answer("text/html; charset=ISO-8859-1", ""));
+  EXPECT_EQ(Get("/index.html"), Answer("text/html; charset=ISO-8859-1", ""));
+  EXPECT_EQ(Get("/getall.html"), ListAnswer(""));
+  EXPECT_EQ(Get("/drivebyuser.html?username=ana"), ListAnswer(""));
+
+  EXPECT_EQ(Get("/adddrive.html?tipo=0&username=ana&groupname=ana&letra=K&ruta=%5C%5Cfs01%5Cana&ouser=1"
+                "&ousername=svc&ouserpass=secreto"),
+            DoneAnswer());
+  const std::string id = OnlyId(fnBodyOf(Get("/getall.html")));
+  EXPECT_EQ(Get("/GetAll.html"), ListAnswer(id + ";0;ana;ana;K;\\\\fs01\\ana;1;svc;secreto;1;0|"));
+  EXPECT_EQ(Get("/drivebyuser.html?username=ana"), ListAnswer("VIDIRAZ2015|" + id + ";0;ana;ana;K;\\\\fs01\\ana;1;svc;;1;0|"));
+
+  EXPECT_EQ(Get("/editdrive.html?id=" + id +
+                "&tipo=0&username=ana&groupname=ana&letra=L&ruta=%5C%5Cfs02%5Cana&ouser=0&enabled=1&deleted=0"),
+            DoneAnswer());
+  EXPECT_EQ(Get("/getall.html"), ListAnswer(id + ";0;ana;ana;L;\\\\fs02\\ana;0;;;1;0|"));
+
+  EXPECT_EQ(Get("/deldrive.html?id=uno"), FailedAnswer());
+  EXPECT_EQ(LogMessages().back().rfind("deldrive.html ", 0), 0u) << LogMessages().back();
+  EXPECT_EQ(Get("/deldrive.html?id=" + id), DoneAnswer());
+  EXPECT_EQ(Get("/getall.html"), ListAnswer(""));
+
+  EXPECT_EQ(Get("/adddrive.html?tipo=1&username=ventas&groupname=ventas&letra=S&ruta=r&ouser=0"), DoneAnswer());
+  EXPECT_EQ(Get("/delobject.html?obj=ventas"), DoneAnswer());
+  EXPECT_EQ(Get("/getall.html"), ListAnswer(""));
+
+  EXPECT_EQ(Get("/adddrive.html?tipo=1&username=ventas&groupname=ventas&letra=S&ruta=r&ouser=0"), DoneAnswer());
+  EXPECT_EQ(Get("/cleardb.html"), DoneAnswer());
+  EXPECT_EQ(Get("/getall.html"), ListAnswer(""));
+
+  EXPECT_EQ(Get("/getall.htm"), NotServedAnswer());
+  EXPECT_EQ(Get("/getall.html/"), NotServedAnswer());
+}
+
+TEST_F(HttpServiceTest, OtherMethodsGetAnEmptyAnswerAndChangeNothing) {
+  const std::string add = "/adddrive.html?tipo=0&username=ana&groupname=ana&letra=K&ruta=r&ouser=0";
+  const std::string requests[] = {
+      "POST " + add + " HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n",
+      "POST " + add + " HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+      "Content-Length: 6\r\n\r\ntipo=0",
+      "HEAD " + add + " HTTP/1.1\r\nHost: x\r\n\r\n",
+      "PUT " + add + " HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n",
+      "BREW " + add + " HTTP/1.1\r\nHost: x\r\n\r\n",
+  };
+  for (const std::string& request : requests) {
+    SCOPED_TRACE(request);
+    EXPECT_EQ(fnExchange(service_.HttpPort(), request), NotServedAnswer());
+  }
+  EXPECT_EQ(Get("/getall.html"), ListAnswer(""));
+}
+
+TEST_F(HttpServiceTest, ConcurrentWritersLoseNoAcknowledgedRow) {
+  constexpr int kWriters = 8;
+  constexpr int kAddsEach = 50;
+  std::vector<std::vector<std::string>> acknowledged(kWriters);
+  std::vector<std::thread> writers;
+  for (int w = 0; w < kWriters; ++w) {
+    writers.emplace_back([this, w, &acknowledged] {
+      for (int i = 0; i < kAddsEach; ++i) {
+        const std::string path = "\\\\fs\\w" + std::to_string(w) + "-" + std::to_string(i);
+        const std::string answer = Get("/adddrive.html?tipo=0&username=w" + std::to_string(w) +
+                                       "&groupname=g&letra=K&ouser=0&ruta=%5C%5Cfs%5Cw" + std::to_string(w) + "-" +
+                                       std::to_string(i));
+        if (answer == DoneAnswer()) acknowledged[w].push_back(path);
+      }
+    });
+  }
+  for (auto& writer : writers) writer.join();
+
+  std::set<std::string> ids;
+  std::set<std::string> stored_paths;
+  for (const std::string& record : Records(fnBodyOf(Get("/getall.html")))) {
+    const auto fields = Fields(record);
+    ASSERT_EQ(fields.size(), 11u) << record;
+    EXPECT_TRUE(ids.insert(fields[0]).second) << "id given twice: " << fields[0];
+    stored_paths.insert(fields[5]);
+  }
+  for (int w = 0; w < kWriters; ++w) {
+    EXPECT_EQ(acknowledged[w].size(), static_cast<std::size_t>(kAddsEach)) << "writer " << w << " was refused";
+    for (const std::string& path : acknowledged[w]) EXPECT_TRUE(stored_paths.count(path)) << path << " lost";
+  }
+}
+
+TEST_F(HttpServiceTest, HostileInputLeavesTheServerServing) {
+  const std::uint16_t port = service_.HttpPort();
+  RawConnection silent(port);
+  RawConnection half(port);
+  half.Send("GET /adddrive.html?tipo=0&username=half&groupname=half&letra=K&ruta=r&ouser=0 HTTP/1.1\r\nHo");
+
+  {
+    RawConnection huge(port);
+    huge.Send("GET /adddrive.html?tipo=0&username=huge&ruta=" + std::string(100 * 1024, 'x') + " HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(huge.ReadToEnd().substr(0, 26), "HTTP/1.1 414 URI Too Long\r");
+  }
+  {
+    RawConnection garbage(port);
+    std::string bytes;
+    for (int i = 0; i < 4096; ++i) bytes.push_back(static_cast<char>((i * 7919) % 256));
+    garbage.Send(bytes);
+    EXPECT_EQ(garbage.ReadToEnd().substr(0, 25), "HTTP/1.1 400 Bad Request\r");
+  }
+  // Broken escapes are kept as written.
+  EXPECT_EQ(Get("/adddrive.html?tipo=0&username=bro%ken&groupname=%u12&letra=%&ruta=%5&ouser=0&ousername=%uD800"),
+            DoneAnswer());
+  const std::string id = OnlyId(fnBodyOf(Get("/getall.html")));
+  EXPECT_EQ(Get("/getall.html"), ListAnswer(id + ";0;bro%ken;%u12;%;%5;0;\xEF\xBF\xBD;;1;0|"));
+
+  // With the silent and the half-sent connection still open, requests are answered at once.
+  EXPECT_EQ(Get("/"), Answer("text/html; charset=ISO-8859-1", ""));
+  EXPECT_EQ(Get("/drivebyuser.html?username=half"), ListAnswer("")) << "half a request adds nothing";
+}
+
+}  // namespace
+}  // namespace tessary

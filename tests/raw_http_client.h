@@ -1,0 +1,43 @@
+#pragma once
+// A bare TCP client for talking to the server byte for byte: it sends exactly what it is given and
+// reads whatever comes back until the server closes.
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tessary {
+
+class RawConnection {
+ public:
+  // Connects to `address` (an IPv4 or IPv6 literal) on `port`; throws std::runtime_error on failure.
+  explicit RawConnection(std::uint16_t port, const std::string& address = "127.0.0.1");
+  ~RawConnection();
+  RawConnection(const RawConnection&) = delete;
+  RawConnection& operator=(const RawConnection&) = delete;
+
+  // Sends all of `bytes`; false when the server has closed or reset the connection meanwhile.
+  bool Send(std::string_view bytes);
+
+  // Everything received until the server closes (or resets) the connection. Throws
+  // std::runtime_error when the connection is still open after `limit`.
+  std::string ReadToEnd(std::chrono::milliseconds limit = std::chrono::seconds(20));
+
+  // Whether the server closed the connection without sending anything within `limit`.
+  bool ClosedSilently(std::chrono::milliseconds limit = std::chrono::seconds(20));
+
+ private:
+  int socket_ = -1;
+};
+
+// One exchange on a new connection: sends `request`, returns the whole answer.
+std::string fnExchange(std::uint16_t port, std::string_view request);
+
+// "GET <target> HTTP/1.1" with a Host header, answered in full.
+std::string fnGetRaw(std::uint16_t port, const std::string& target);
+
+// The body of an answer: everything after the blank line that ends the headers.
+std::string fnBodyOf(const std::string& answer);
+
+}  // namespace tessary
