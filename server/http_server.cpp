@@ -28,12 +28,36 @@ using boost::system::error_code;
 constexpr auto kUseAwaitable = asio::use_awaitable;
 constexpr const char* kServerName = "Morvessa";
 
-// One accepted connection. Its members are touched on the connection's strand only.
-struct Connection {
-  explicit Connection(tcp::socket socket) : stream(std::move(socket)) {}
-  beast::tcp_stream stream;
-  bool waiting = false;         // waiting on the client: for its request, or for it to leave
+// One accepted connection. Used on the connection's strand only, except Stop's posted cancel.
+class Connection : public std::enable_shared_from_this<Connection> {
+ public:
+  explicit Connection(tcp::socket accepted) : socket(std::move(accepted)), deadline_(socket.get_executor()) {}
+
+  // From now on, the operation pending on the socket is cancelled once `limit` has passed, and
+  // TimedOut() tells so.
+  void ArmDeadline(std::chrono::milliseconds limit) {
+    timed_out_ = false;
+    deadline_.expires_after(limit);
+    deadline_.async_wait([weak = weak_from_this()](const error_code&) {
+      const auto self = weak.lock();
+      // A deadline moved on since this wait began is not the one that passed.
+      if (!self || self->deadline_.expiry() > asio::steady_timer::clock_type::now()) return;
+      self->timed_out_ = true;
+      error_code ignored;
+      self->socket.cancel(ignored);
+    });
+  }
+
+  void DisarmDeadline() { deadline_.expires_at(asio::steady_timer::time_point::max()); }
+  bool TimedOut() const { return timed_out_; }
+
+  tcp::socket socket;
+  bool waiting = false;         // waiting for the client's request
   bool stop_requested = false;  // the server is stopping: do not start or keep waiting
+
+ private:
+  asio::steady_timer deadline_;
+  bool timed_out_ = false;
 };
 
 std::string_view StdView(beast::string_view text) { return {text.data(), text.size()}; }
@@ -50,29 +74,22 @@ http::response<http::string_body> ResponseFor(const HttpAnswer& answer) {
   return response;
 }
 
-HttpAnswer StatusAnswer(http::status status) { return {static_cast<unsigned>(status), "", "", ""}; }
+using RequestParser = http::request_parser<http::string_body>;
 
 // The length of the request line as sent: method, target, version and the blanks between.
 std::size_t RequestLineLength(const http::request<http::string_body>& message) {
   return message.method_string().size() + 1 + message.target().size() + 1 + std::string_view("HTTP/1.1").size();
 }
 
-// Whether the first line held in `received` (a request cut short by the header limit) is longer
-// than `max_line`.
-bool RequestLineTooLong(const beast::flat_buffer& received, std::size_t max_line) {
-  const std::string_view text(static_cast<const char*>(received.data().data()), received.size());
-  const auto line_end = text.find("\r\n");
-  return line_end == std::string_view::npos || line_end > max_line;
-}
-
 // The status a request that could not be read is refused with, or none when there is nobody to
 // answer (the peer left or reset, the server is stopping).
-std::optional<http::status> RefusalFor(const error_code& error, const beast::flat_buffer& received,
+std::optional<http::status> RefusalFor(const error_code& error, bool timed_out, const RequestParser& parser,
                                        const HttpServerLimits& limits) {
-  if (error == beast::error::timeout) return http::status::request_timeout;
+  if (timed_out) return http::status::request_timeout;
   if (error == http::error::header_limit) {
-    return RequestLineTooLong(received, limits.max_request_line) ? http::status::uri_too_long
-                                                                 : http::status::request_header_fields_too_large;
+    // The target is known once the request line has been read in full.
+    const bool line_too_long = parser.get().target().empty() || RequestLineLength(parser.get()) > limits.max_request_line;
+    return line_too_long ? http::status::uri_too_long : http::status::request_header_fields_too_large;
   }
   if (error == http::error::body_limit) return http::status::payload_too_large;
   // Any other parse error is a malformed request; the peer closing early leaves nobody to answer.
@@ -109,9 +126,10 @@ class HttpServer::Impl {
       if (stopping_) return;
       stopping_ = true;
       for (const auto& connection : connections_) {
-        asio::post(connection->stream.get_executor(), [connection] {
+        asio::post(connection->socket.get_executor(), [connection] {
           connection->stop_requested = true;
-          if (connection->waiting) connection->stream.cancel();
+          error_code ignored;
+          if (connection->waiting) connection->socket.cancel(ignored);
         });
       }
     }
@@ -174,7 +192,7 @@ class HttpServer::Impl {
       }
       auto connection = std::make_shared<Connection>(std::move(socket));
       if (!Register(connection)) co_return;
-      asio::co_spawn(connection->stream.get_executor(), Serve(connection),
+      asio::co_spawn(connection->socket.get_executor(), Serve(connection),
                      [this, connection](const std::exception_ptr&) { Unregister(connection); });
     }
   }
@@ -182,48 +200,33 @@ class HttpServer::Impl {
   // Reads one request within the time limit, answers it, closes the connection.
   asio::awaitable<void> Serve(std::shared_ptr<Connection> connection) {
     if (connection->stop_requested) co_return;
-    beast::tcp_stream& stream = connection->stream;
     beast::flat_buffer received;
-    http::request_parser<http::string_body> parser;
+    RequestParser parser;
     parser.header_limit(static_cast<std::uint32_t>(limits_.max_header));
     parser.body_limit(limits_.max_body);
 
     error_code error;
     connection->waiting = true;
-    stream.expires_after(limits_.read_timeout);
-    co_await http::async_read(stream, received, parser, asio::redirect_error(kUseAwaitable, error));
+    connection->ArmDeadline(limits_.read_timeout);
+    co_await http::async_read(connection->socket, received, parser, asio::redirect_error(kUseAwaitable, error));
+    connection->DisarmDeadline();
     connection->waiting = false;
 
     HttpAnswer answer;
     if (error) {
-      const auto refusal = RefusalFor(error, received, limits_);
+      const auto refusal = RefusalFor(error, connection->TimedOut(), parser, limits_);
       if (!refusal) co_return;
-      answer = Refuse(*refusal, stream);
+      answer = Refuse(*refusal, *connection);
     } else if (RequestLineLength(parser.get()) > limits_.max_request_line) {
-      answer = Refuse(http::status::uri_too_long, stream);
+      answer = Refuse(http::status::uri_too_long, *connection);
     } else {
       answer = Answer(parser.get());
     }
-    stream.expires_after(limits_.write_timeout);
-    co_await http::async_write(stream, ResponseFor(answer), asio::redirect_error(kUseAwaitable, error));
-    if (error) co_return;
-    stream.socket().shutdown(tcp::socket::shutdown_send, error);
-    co_await DrainUntilClientLeaves(*connection);
-  }
-
-  // Closing a socket that still holds unread input resets the connection, and a client can then lose
-  // the answer it has not read yet (a refused request is mostly unread). So read and drop what still
-  // comes, for a short while, until the client closes.
-  asio::awaitable<void> DrainUntilClientLeaves(Connection& connection) {
-    if (connection.stop_requested) co_return;
-    connection.waiting = true;
-    connection.stream.expires_after(limits_.linger_time);
-    char scrap[4096];
-    error_code error;
-    for (std::size_t dropped = 0; !error && dropped < limits_.max_lingering_bytes;) {
-      dropped += co_await connection.stream.async_read_some(asio::buffer(scrap), asio::redirect_error(kUseAwaitable, error));
-    }
-    connection.waiting = false;
+    auto response = ResponseFor(answer);
+    connection->ArmDeadline(limits_.write_timeout);
+    co_await http::async_write(connection->socket, response, asio::redirect_error(kUseAwaitable, error));
+    connection->DisarmDeadline();
+    connection->socket.shutdown(tcp::socket::shutdown_send, error);
   }
 
   HttpAnswer Answer(const http::request<http::string_body>& message) {
@@ -234,13 +237,13 @@ class HttpServer::Impl {
     }
   }
 
-  HttpAnswer Refuse(http::status status, beast::tcp_stream& stream) {
+  HttpAnswer Refuse(http::status status, const Connection& connection) {
     error_code error;
-    const auto peer = stream.socket().remote_endpoint(error);
+    const auto peer = connection.socket.remote_endpoint(error);
     LogQuietly("HTTP request refused: " + std::to_string(static_cast<unsigned>(status)) + " " +
                std::string(http::obsolete_reason(status)) + " (" + (error ? "?" : peer.address().to_string()) +
                ")");
-    return StatusAnswer(status);
+    return {static_cast<unsigned>(status), "", "", ""};
   }
 
   // A line for the log when it can take one; a log that cannot be written must not end serving.

@@ -31,10 +31,6 @@ struct HttpServerLimits {
   std::size_t max_connections = 512;
   std::chrono::milliseconds read_timeout{10'000};   // for the whole request, from accept on
   std::chrono::milliseconds write_timeout{10'000};  // for the whole answer
-  // After the answer, what the client still sends is read and dropped until it closes, for at most
-  // this long and this much, so that it can read the answer before the connection is closed.
-  std::chrono::milliseconds linger_time{2'000};
-  std::size_t max_lingering_bytes = 1024 * 1024;
   std::size_t max_request_line = 8 * 1024;
   std::size_t max_header = 64 * 1024;  // request line included
   std::size_t max_body = 64 * 1024;

@@ -181,7 +181,9 @@ TEST_F(HttpServerTest, ConnectionsBeyondTheCapWaitUntilOneEnds) {
   EXPECT_EQ(third.wait_for(300ms), std::future_status::timeout);
   gate_.Open();
   EXPECT_EQ(first.ReadToEnd(), Answer("200 OK", "text; charset=utf-8", "passed /1"));
+  first.Close();
   EXPECT_EQ(second.ReadToEnd(), Answer("200 OK", "text; charset=utf-8", "passed /2"));
+  second.Close();
   EXPECT_EQ(third.get(), Answer("200 OK", "text; charset=utf-8", "passed /3"));
 }
 

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "common/archivo_log.h"
+#include "server/http_server.h"
 #include "tests/log_messages.h"
 #include "tests/raw_http_client.h"
 #include "tests/temp_dir.h"
@@ -197,6 +200,26 @@ TEST_F(HttpServiceTest, HostileInputLeavesTheServerServing) {
   // With the silent and the half-sent connection still open, requests are answered at once.
   EXPECT_EQ(Get("/"), Answer("text/html; charset=ISO-8859-1", ""));
   EXPECT_EQ(Get("/drivebyuser.html?username=half"), ListAnswer("")) << "half a request adds nothing";
+}
+
+TEST(HttpServiceStartTest, TakenPortIsLoggedAndTheServiceRunsOnWithoutHttp) {
+  TempDir dir;
+  ::setenv("TESSARY_SYSTEM_DIR", dir.dir().c_str(), 1);
+  TArchivoLog holder_log(dir.dir() + "holder.log");
+  HttpServer holder([](const HttpRequest&) { return HttpAnswer{}; }, holder_log);
+  holder.fnStart(0, "127.0.0.1");
+
+  TSrvTessarySrv service(TSrvTessarySrv::Options{holder.Port(), "127.0.0.1"});
+  service.ServiceStart();
+  EXPECT_EQ(service.HttpPort(), 0);
+  service.ServiceStop();
+  ::unsetenv("TESSARY_SYSTEM_DIR");
+
+  const auto messages = fnLogMessages(dir.path() / "netdrivebd.log");
+  const std::string port_taken = "EHttpListenError error raised, con mensaje : Could not listen on port " +
+                                 std::to_string(holder.Port()) + ": Address already in use";
+  EXPECT_NE(std::find(messages.begin(), messages.end(), port_taken), messages.end());
+  EXPECT_EQ(messages.back(), "Parando servicio");
 }
 
 }  // namespace

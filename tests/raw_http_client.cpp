@@ -36,7 +36,12 @@ RawConnection::RawConnection(std::uint16_t port, const std::string& address) {
   }
 }
 
-RawConnection::~RawConnection() { ::close(socket_); }
+RawConnection::~RawConnection() { Close(); }
+
+void RawConnection::Close() {
+  if (socket_ >= 0) ::close(socket_);
+  socket_ = -1;
+}
 
 bool RawConnection::Send(std::string_view bytes) {
   while (!bytes.empty()) {

@@ -27,6 +27,9 @@ class RawConnection {
   // Whether the server closed the connection without sending anything within `limit`.
   bool ClosedSilently(std::chrono::milliseconds limit = std::chrono::seconds(20));
 
+  // Closes this side now; later calls fail.
+  void Close();
+
  private:
   int socket_ = -1;
 };
