@@ -12,4 +12,8 @@ std::string fnLowerAscii(std::string_view text);
 std::string fnUpperAscii(std::string_view text);
 bool fnEqualsIgnoreAsciiCase(std::string_view a, std::string_view b);
 
+// `text` with every byte that does not begin a well-formed UTF-8 sequence (RFC 3629: no overlong
+// forms, no surrogates, nothing above U+10FFFF) replaced by `replacement`.
+std::string fnReplaceInvalidUtf8(std::string_view text, std::string_view replacement);
+
 }  // namespace tessary

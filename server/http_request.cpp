@@ -62,51 +62,6 @@ void AppendUtf8(std::uint32_t code_point, std::string& out) {
   }
 }
 
-// Length of the well-formed UTF-8 sequence at the start of `bytes`, or 0 when there is none.
-std::size_t WellFormedSequenceLength(std::string_view bytes) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-  const unsigned char lead = byte(0);
-  if (lead < 0x80) return 1;
-  std::size_t length = 0;
-  unsigned char second_min = 0x80;
-  unsigned char second_max = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) second_min = 0xA0;  // no overlong forms
-    if (lead == 0xED) second_max = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) second_min = 0x90;  // no overlong forms
-    if (lead == 0xF4) second_max = 0x8F;  // nothing beyond U+10FFFF
-  } else {
-    return 0;
-  }
-  if (bytes.size() < length || byte(1) < second_min || byte(1) > second_max) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-  }
-  return length;
-}
-
-// `bytes` with every byte that does not start a well-formed UTF-8 sequence replaced by U+FFFD.
-std::string ReadAsUtf8(std::string_view bytes) {
-  std::string text;
-  text.reserve(bytes.size());
-  while (!bytes.empty()) {
-    const std::size_t length = WellFormedSequenceLength(bytes);
-    if (length == 0) {
-      text += kReplacementCharacter;
-      bytes.remove_prefix(1);
-    } else {
-      text += bytes.substr(0, length);
-      bytes.remove_prefix(length);
-    }
-  }
-  return text;
-}
-
 }  // namespace
 
 const std::string& QueryParameters::fnValue(std::string_view key) const {
@@ -144,7 +99,7 @@ std::string fnDecodeUrlText(std::string_view text, bool plus_is_blank) {
       text.remove_prefix(1);
     }
   }
-  return ReadAsUtf8(bytes);
+  return fnReplaceInvalidUtf8(bytes, kReplacementCharacter);
 }
 
 QueryParameters fnParseQuery(std::string_view query) {

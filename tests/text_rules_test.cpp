@@ -19,5 +19,27 @@ TEST(TextRules, CaseChangesTouchAsciiLettersOnly) {
   EXPECT_FALSE(fnEqualsIgnoreAsciiCase("abc", "abcd"));
 }
 
+TEST(TextRules, ReplaceInvalidUtf8KeepsWellFormedSequencesOnly) {
+  struct Case {
+    std::string text;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"plain \xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "plain \xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+      {"\xE9t\xE9", "?t?"},                      // a lone Latin-1 byte
+      {"\xC0\xAF", "??"},                        // overlong "/"
+      {"\xED\xA0\x80", "???"},                  // a surrogate
+      {"\xF4\x90\x80\x80", "????"},            // beyond U+10FFFF
+      {"\xE2\x82", "??"},                        // cut short at the end
+      {"\xE2\x82x", "??x"},                      // cut short before an ASCII letter
+      {std::string("a\0b", 3), std::string("a\0b", 3)},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fnReplaceInvalidUtf8(c.text, "?"), c.expected) << c.text;
+  }
+  EXPECT_EQ(fnReplaceInvalidUtf8("\xFF", "\xEF\xBF\xBD"), "\xEF\xBF\xBD");
+}
+
 }  // namespace
 }  // namespace tessary
