@@ -1,19 +1,22 @@
 #include "server/drive_resolution.h"
 
+#include "common/directory.h"
 #include "common/text_rules.h"
 #include "server/assignment_store.h"
 #include "server/http_record_text.h"
 
 namespace tessary {
 
-std::string fnDrivesByUser(AssignmentStore& store, UserGroupSource* groups, std::string_view user_name) {
+std::string fnDrivesByUser(AssignmentStore& store, Directory* directory, std::string_view domain,
+                           std::string_view user_name) {
   std::string records;
   for (DriveAssignment row : store.fnListByUser(user_name)) {
     row.ndcuspass.clear();
     records += fnFullRecordText(row);
   }
-  if (groups != nullptr) {
-    for (const std::string& group : groups->fnListUserGroups(user_name)) {
+  if (directory != nullptr) {
+    fnInitDirectoryThread();
+    for (const std::string& group : directory->ListUserGroups(domain, user_name)) {
       for (const DriveAssignment& row : store.fnListActiveByGroup(fnLowerAscii(fnTrim(group)))) {
         records += fnGroupRecordText(row);
       }

@@ -43,7 +43,7 @@ AssignmentValues ValuesOf(const QueryParameters& query) {
 HttpAnswer ServeHomePage(const QueryParameters&, const HandlerContext&) { return HomePage(); }
 
 HttpAnswer ServeDriveByUser(const QueryParameters& query, const HandlerContext& context) {
-  return List(fnDrivesByUser(context.store, context.groups, query.fnValue("username")));
+  return List(fnDrivesByUser(context.store, context.directory, context.domain, query.fnValue("username")));
 }
 
 HttpAnswer ServeAddDrive(const QueryParameters& query, const HandlerContext& context) {

@@ -9,8 +9,8 @@
 namespace tessary {
 
 class AssignmentStore;
+class Directory;
 class TArchivoLog;
-class UserGroupSource;
 
 struct HttpAnswer {
   unsigned status = 200;
@@ -22,11 +22,13 @@ struct HttpAnswer {
   std::string ContentType() const;
 };
 
-// What the handler reaches: the store, the log, and the directory (null when there is none).
+// What the handler reaches: the store, the log, and the directory with the machine's domain
+// (directory null: none, users get their own drives only).
 struct HandlerContext {
   AssignmentStore& store;
   TArchivoLog& log;
-  UserGroupSource* groups = nullptr;
+  Directory* directory = nullptr;
+  std::string domain;
 };
 
 // Serves GET requests for the home page, drivebyuser, adddrive, editdrive, deldrive, delobject,

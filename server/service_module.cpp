@@ -48,7 +48,7 @@ void TSrvTessarySrv::fnActivarHTTP() {
 }
 
 HttpAnswer TSrvTessarySrv::fnAnswer(const HttpRequest& request) {
-  return wsLocalHttpServerCommandGet(request, HandlerContext{*seLocalBasedatos, *log_});
+  return wsLocalHttpServerCommandGet(request, HandlerContext{*seLocalBasedatos, *log_, nullptr, ""});
 }
 
 }  // namespace tessary

@@ -2,33 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-#include <stdexcept>
 #include <string>
-#include <vector>
 
+#include "common/directory.h"
+#include "common/file_directory.h"
 #include "server/http_handler.h"
+#include "tests/file_bytes.h"
 #include "tests/store_fixture.h"
 
 namespace tessary {
 namespace {
-
-// The directory as the resolution sees it: fixed group lists per user, or a directory that fails.
-class ListedGroups : public UserGroupSource {
- public:
-  using GroupsOfUsers = std::map<std::string, std::vector<std::string>>;
-  explicit ListedGroups(GroupsOfUsers groups) : groups_(std::move(groups)) {}
-  std::vector<std::string> fnListUserGroups(std::string_view user_name) override {
-    if (failing_) throw std::runtime_error("The server is not operational.");
-    const auto found = groups_.find(std::string(user_name));
-    return found == groups_.end() ? std::vector<std::string>{} : found->second;
-  }
-  void Fail() { failing_ = true; }
-
- private:
-  std::map<std::string, std::vector<std::string>> groups_;
-  bool failing_ = false;
-};
 
 AssignmentValues GroupRow(const std::string& group, const std::string& letter, const std::string& path) {
   AssignmentValues values = UserRow(group, letter, path);
@@ -36,14 +19,28 @@ AssignmentValues GroupRow(const std::string& group, const std::string& letter, c
   return values;
 }
 
+// The store and a directory file of the domain "contoso" beside it.
 class DriveResolutionTest : public StoreFixture {
  protected:
+  DriveResolutionTest() {
+    WriteFileBytes(directory_file_,
+                   "group Ventas\ngroup vacio\ngroup Contables\ngroup soporte\ngroup pat\n"
+                   "user ana: Ventas, vacio, Contables, soporte\n"
+                   "user eva: Ventas\n"
+                   "user pat: pat\n");
+  }
+
+  std::string Drives(const std::string& user_name) { return fnDrivesByUser(store_, &directory_, "contoso", user_name); }
+
   void SetState(std::int64_t id, AssignmentValues values, const std::string& enabled, const std::string& deleted) {
     values.ndenabled = enabled;
     values.nddeleted = deleted;
     store_.fnUpdateAssignment(std::to_string(id), values);
   }
   static std::string Id(std::int64_t id) { return std::to_string(id); }
+
+  const std::filesystem::path directory_file_ = dir_.path() / "directory.txt";
+  FileDirectory directory_{directory_file_.string(), "contoso"};
 };
 
 TEST_F(DriveResolutionTest, OwnFullRecordsThenGroupRecordsInTheDirectorysOrder) {
@@ -58,42 +55,41 @@ TEST_F(DriveResolutionTest, OwnFullRecordsThenGroupRecordsInTheDirectorysOrder) 
   SetState(AddRow(deleted_values), deleted_values, "1", "1");
   AddRow(GroupRow("Contables", "W", "\\\\fs\\capital"));
 
-  ListedGroups directory(ListedGroups::GroupsOfUsers{{"ana", {" Ventas\t", "vacio", "Contables", "soporte"}}});
-  EXPECT_EQ(fnDrivesByUser(store_, &directory, "ana"),
+  EXPECT_EQ(Drives("ana"),
             "VIDIRAZ2015|" + Id(own) + ";0;ana;ana;K;\\\\fs\\ana;0;;;0;0|" +  // full record
                 Id(ventas) + ";1;ventas;ventas;S;\\\\fs\\ventas ;1;0|" +      // group records, as stored
                 Id(soporte) + ";1;soporte;soporte;T;\\\\fs\\soporte;1;0|");
 }
 
 TEST_F(DriveResolutionTest, AnAssignmentNamingTheUserAndOneOfItsGroupsComesTwice) {
-  const auto both = AddRow(UserRow("ana", "K", "\\\\fs\\k"));
-  ListedGroups directory(ListedGroups::GroupsOfUsers{{"ana", {"ana"}}});
-  EXPECT_EQ(fnDrivesByUser(store_, &directory, "ana"),
-            "VIDIRAZ2015|" + Id(both) + ";0;ana;ana;K;\\\\fs\\k;0;;;1;0|" + Id(both) + ";0;ana;ana;K;\\\\fs\\k;1;0|");
+  const auto both = AddRow(UserRow("pat", "K", "\\\\fs\\k"));  // "pat" in both name columns
+  EXPECT_EQ(Drives("pat"),
+            "VIDIRAZ2015|" + Id(both) + ";0;pat;pat;K;\\\\fs\\k;0;;;1;0|" + Id(both) + ";0;pat;pat;K;\\\\fs\\k;1;0|");
 }
 
 TEST_F(DriveResolutionTest, WithoutDirectoryOrGroupsOnlyOwnRecordsComeBack) {
-  const auto own = AddRow(UserRow("ana", "K", "\\\\fs\\k"));
+  const auto own = AddRow(UserRow("eva", "K", "\\\\fs\\k"));
+  const auto stranger = AddRow(UserRow("bea", "L", "\\\\fs\\l"));
   AddRow(GroupRow("ventas", "S", "\\\\fs\\s"));
-  const std::string own_only = "VIDIRAZ2015|" + Id(own) + ";0;ana;ana;K;\\\\fs\\k;0;;;1;0|";
-  ListedGroups unknown_user(ListedGroups::GroupsOfUsers{});
-  EXPECT_EQ(fnDrivesByUser(store_, nullptr, "ana"), own_only);
-  EXPECT_EQ(fnDrivesByUser(store_, &unknown_user, "ana"), own_only);
-  EXPECT_EQ(fnDrivesByUser(store_, nullptr, "eva"), "");
+  const std::string own_only = "VIDIRAZ2015|" + Id(own) + ";0;eva;eva;K;\\\\fs\\k;0;;;1;0|";
+  EXPECT_EQ(fnDrivesByUser(store_, nullptr, "contoso", "eva"), own_only) << "no directory";
+  EXPECT_EQ(fnDrivesByUser(store_, &directory_, "", "eva"), own_only) << "a machine in no domain";
+  EXPECT_EQ(fnDrivesByUser(store_, &directory_, "fabrikam", "eva"), own_only) << "another domain";
+  EXPECT_EQ(Drives("bea"), "VIDIRAZ2015|" + Id(stranger) + ";0;bea;bea;L;\\\\fs\\l;0;;;1;0|")
+      << "a user the directory does not know";
+  EXPECT_EQ(fnDrivesByUser(store_, nullptr, "contoso", "nadie"), "");
 }
 
 TEST_F(DriveResolutionTest, GroupRecordsAloneStillCarryTheToken) {
   const auto ventas = AddRow(GroupRow("ventas", "S", "\\\\fs\\s"));
-  ListedGroups directory(ListedGroups::GroupsOfUsers{{"eva", {"ventas"}}});
-  EXPECT_EQ(fnDrivesByUser(store_, &directory, "eva"), "VIDIRAZ2015|" + Id(ventas) + ";1;ventas;ventas;S;\\\\fs\\s;1;0|");
+  EXPECT_EQ(Drives("eva"), "VIDIRAZ2015|" + Id(ventas) + ";1;ventas;ventas;S;\\\\fs\\s;1;0|");
 }
 
 TEST_F(DriveResolutionTest, FailingDirectoryMakesTheWholeAnswerFailed) {
   AddRow(UserRow("ana", "K", "\\\\fs\\k"));
-  ListedGroups directory(ListedGroups::GroupsOfUsers{{"ana", {"ventas"}}});
-  directory.Fail();
+  const auto directory = fnUnusableDirectory("The server is not operational.");
   const HttpAnswer answer = wsLocalHttpServerCommandGet(fnParseRequest("GET", "/drivebyuser.html?username=ana"),
-                                                        HandlerContext{store_, log_, &directory});
+                                                        HandlerContext{store_, log_, directory.get(), "contoso"});
   EXPECT_EQ(answer.ContentType(), "text/html; charset=ISO-8859-1");
   EXPECT_EQ(answer.body, "") << "the own records are dropped too";
   EXPECT_EQ(LastLogMessage(), "drivebyuser.html The server is not operational.");

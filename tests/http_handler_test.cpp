@@ -19,7 +19,7 @@ const std::string kListType = "text; charset=utf-8";
 class HttpHandlerTest : public StoreFixture {
  protected:
   HttpAnswer Ask(const std::string& method, const std::string& target) {
-    return wsLocalHttpServerCommandGet(fnParseRequest(method, target), HandlerContext{store_, log_});
+    return wsLocalHttpServerCommandGet(fnParseRequest(method, target), HandlerContext{store_, log_, nullptr, ""});
   }
   HttpAnswer Get(const std::string& target) { return Ask("GET", target); }
 
@@ -228,7 +228,7 @@ class HttpHandlerBrokenStoreTest : public ::testing::Test {
     store_.fnActivarAlmacenamiento();
   }
   HttpAnswer Get(const std::string& target) {
-    return wsLocalHttpServerCommandGet(fnParseRequest("GET", target), HandlerContext{store_, log_});
+    return wsLocalHttpServerCommandGet(fnParseRequest("GET", target), HandlerContext{store_, log_, nullptr, ""});
   }
   std::string LastLogMessage() const { return fnLogMessages(dir_.path() / "netdrivebd.log").back(); }
 
