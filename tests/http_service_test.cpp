@@ -13,6 +13,7 @@
 
 #include "common/archivo_log.h"
 #include "server/http_server.h"
+#include "tests/file_bytes.h"
 #include "tests/log_messages.h"
 #include "tests/raw_http_client.h"
 #include "tests/temp_dir.h"
@@ -200,6 +201,22 @@ TEST_F(HttpServiceTest, HostileInputLeavesTheServerServing) {
   // With the silent and the half-sent connection still open, requests are answered at once.
   EXPECT_EQ(Get("/"), Answer("text/html; charset=ISO-8859-1", ""));
   EXPECT_EQ(Get("/drivebyuser.html?username=half"), ListAnswer("")) << "half a request adds nothing";
+}
+
+TEST(HttpServiceStartTest, StoreThatCannotBeReadGivesFailureAnswers) {
+  TempDir dir;
+  WriteFileBytes(dir.path() / "netdrivebd.db3", std::string(4096, 'x'));
+  ::setenv("TESSARY_SYSTEM_DIR", dir.dir().c_str(), 1);
+  TSrvTessarySrv service(TSrvTessarySrv::Options{0, "127.0.0.1"});
+  service.ServiceStart();
+  const std::uint16_t port = service.HttpPort();
+  EXPECT_EQ(fnGetRaw(port, "/getall.html"),
+            "HTTP/1.1 500 Internal Server Error\r\nServer: Morvessa\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
+  EXPECT_EQ(fnGetRaw(port, "/drivebyuser.html?username=ana"), FailedAnswer());
+  EXPECT_EQ(fnGetRaw(port, "/adddrive.html?tipo=0&username=ana&groupname=ana&letra=K&ruta=r&ouser=0"), FailedAnswer());
+  EXPECT_EQ(fnGetRaw(port, "/"), Answer("text/html; charset=ISO-8859-1", "")) << "served without the store";
+  service.ServiceStop();
+  ::unsetenv("TESSARY_SYSTEM_DIR");
 }
 
 TEST(HttpServiceStartTest, TakenPortIsLoggedAndTheServiceRunsOnWithoutHttp) {
