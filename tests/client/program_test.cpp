@@ -1,0 +1,160 @@
+// The whole Linux client against the real server, both in a network namespace of their own.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "client/client_run.h"
+#include "client/http_download.h"
+#include "client/network_drive_list.h"
+#include "client/percent_encoding.h"
+#include "client/user_name.h"
+#include "drive_folder.h"
+#include "private_network.h"
+
+namespace tessary {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::fnRunProcess;
+using testing::TBackgroundProcess;
+using testing::TTempDriveFolder;
+
+constexpr std::uint16_t kServerPort = 2560;
+constexpr char kDoneToken[] = "OKRWBGU9497|JTI-PJ";
+
+class ClientProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string why = testing::fnEnterPrivateLoopbackNetwork();
+    if (!why.empty()) GTEST_SKIP() << why;
+    systemDir_ = folder_.path() / "system";
+    std::filesystem::create_directory(systemDir_);
+  }
+
+  void StartServer() {
+    ::setenv("TESSARY_SYSTEM_DIR", systemDir_.c_str(), 1);
+    server_ = std::make_unique<TBackgroundProcess>(std::vector<std::string>{TESSARY_SERVER_PROGRAM});
+    ::unsetenv("TESSARY_SYSTEM_DIR");
+    ASSERT_TRUE(testing::fnWaitForPort(kServerPort, 10s)) << "the server did not start listening";
+  }
+
+  // Stores an assignment for `user` through the server's own interface, as the console does.
+  static void AddAssignment(const std::string& user, const std::string& letter, const std::string& path) {
+    const std::string url = "http://127.0.0.1:2560/adddrive.html?tipo=0&username=" + fnPercentEncode(user) +
+                            "&groupname=" + fnPercentEncode(user) + "&letra=" + fnPercentEncode(letter) +
+                            "&ruta=" + fnPercentEncode(path) + "&ouser=0&ousername=&ouserpass=";
+    ASSERT_EQ(fnHttpsDownload(url), kDoneToken) << letter << " " << path;
+  }
+
+  static testing::TProcessResult RunClient(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), TESSARY_CLIENT_PROGRAM);
+    return fnRunProcess(arguments);
+  }
+
+  TTempDriveFolder folder_;
+  std::filesystem::path systemDir_;
+  std::unique_ptr<TBackgroundProcess> server_;
+};
+
+TEST_F(ClientProgram, ReplacesTheUsersNetworkDrivesWithTheListedOnes) {
+  StartServer();
+  const std::string user = fnGetUserName();
+  // The "é" of this path falls on the boundary between the first and the second kilobyte of the
+  // answer, wherever the reads of the download split it.
+  const std::string longPath = "\\\\files\\" + std::string(1000, 'x') + "\xC3\xA9t";
+  AddAssignment(user, "k", longPath);
+  AddAssignment(user, "D", "\\\\files\\d");
+  AddAssignment(user, "J", "\\\\files\\j");
+  AddAssignment(user, "N", "\\\\files\\n");
+  AddAssignment(user, "L", "\\\\files\\l-first");
+  AddAssignment(user, "L", "\\\\files\\l-second");
+  AddAssignment(user + "x", "Q", "\\\\files\\someone-else");
+  folder_.WriteDevices("J: removable\nN: remote\n");
+  folder_.WriteConnections("H: \\\\old\\h\nK: \\\\old\\k\nM: \\\\old\\m\n");
+
+  const auto run = RunClient({"  127.0.0.1 "});
+
+  EXPECT_EQ(run.exitCode, kExitDone);
+  EXPECT_EQ(run.stderrText, "Velmora: Error al desconectar unidad - Unidad: N\n");
+  EXPECT_EQ(folder_.Connections(), "H: \\\\old\\h\nK: " + longPath + "\nL: \\\\files\\l-first\n");
+
+  // The next logon finds the same drives remembered and puts the same ones back.
+  const auto again = RunClient({"127.0.0.1"});
+  EXPECT_EQ(again.exitCode, kExitDone);
+  EXPECT_EQ(folder_.Connections(), "H: \\\\old\\h\nK: " + longPath + "\nL: \\\\files\\l-first\n");
+}
+
+TEST_F(ClientProgram, UserWithoutAssignmentsKeepsTheirDrives) {
+  StartServer();
+  AddAssignment(fnGetUserName() + "x", "K", "\\\\files\\someone-else");
+  folder_.WriteConnections("M: \\\\old\\m\n");
+
+  const auto run = RunClient({"127.0.0.1"});
+
+  EXPECT_EQ(run.exitCode, kExitDone);
+  EXPECT_EQ(run.stderrText, "");
+  EXPECT_EQ(folder_.Connections(), "M: \\\\old\\m\n");
+}
+
+TEST_F(ClientProgram, UnreachableServerTouchesNothing) {
+  folder_.WriteConnections("M: \\\\old\\m\n");
+
+  const auto run = RunClient({"127.0.0.1"});
+
+  EXPECT_EQ(run.exitCode, kExitDone);
+  EXPECT_EQ(run.stderrText, "");
+  EXPECT_EQ(folder_.Connections(), "M: \\\\old\\m\n");
+}
+
+TEST_F(ClientProgram, OtherArgumentCountsShowTheAboutBoxAndSendNothing) {
+  // A bare listener in the server's place: any request would wait in its queue.
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(kServerPort);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 8), 0);
+  folder_.WriteConnections("M: \\\\old\\m\n");
+
+  for (const auto& arguments : {std::vector<std::string>{}, std::vector<std::string>{"127.0.0.1", "extra"}}) {
+    const auto run = RunClient(arguments);
+    EXPECT_EQ(run.exitCode, kExitDone);
+    EXPECT_EQ(run.stderrText,
+              "QEL Velmora: QEL Velmora v1.0 - Logon client of Tessary: connects the network drives assigned to "
+              "you. - https://www.qelvelmora.example/tessary\n");
+  }
+  pollfd waiting{listener, POLLIN, 0};
+  EXPECT_EQ(poll(&waiting, 1, 0), 0) << "the client sent a request";
+  EXPECT_EQ(folder_.Connections(), "M: \\\\old\\m\n");
+  close(listener);
+}
+
+TEST_F(ClientProgram, UserNameThatLooksLikeQuerySyntaxReachesTheServerWhole) {
+  StartServer();
+  const std::string user = "ana maria&username=root#+";
+  AddAssignment(user, "K", "\\\\files\\ana");
+  AddAssignment("ana maria", "L", "\\\\files\\wrong-user");
+
+  TQELNetworkDriveInt drives(user, "127.0.0.1");
+  drives.fnLoadDrives();
+
+  EXPECT_TRUE(drives.fniValid());
+  ASSERT_EQ(drives.fnDriveCount(), 1);
+  EXPECT_EQ(drives.fnDriveLetter(0), "K");
+  EXPECT_EQ(drives.fnDrivePath(0), "\\\\files\\ana");
+}
+
+}  // namespace
+}  // namespace tessary

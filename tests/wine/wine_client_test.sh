@@ -1,0 +1,201 @@
+#!/usr/bin/env bash
+# TessaryCli.exe under Wine, end to end, in a network namespace of its own: the real Linux server
+# holds assignments for the Wine user (Wine's user is the Linux user), the client runs as a logon
+# runs it, and its drive calls are observed twice: in Wine's trace (the calls the client makes, with
+# their arguments) and through a recording network provider (what Wine's mpr.dll hands on to a
+# provider, including the NETRESOURCE of each connection). Wine's registry gives M: and N: the
+# network drive type and J: the CD-ROM type, so the J-Z sweep has something to find.
+#
+#   wine_client_test.sh <TessaryCli.exe> <recording provider DLL> <TessarySvr>
+#
+# Exit status: 0 passed, 1 failed, 77 skipped (no wine, or no way to make a network namespace).
+set -euo pipefail
+
+client_exe=$(realpath "$1")
+provider_dll=$(realpath "$2")
+server=$(realpath "$3")
+
+skip() { echo "SKIPPED: $*"; exit 77; }
+failures=0
+fail() { echo "FAILED: $*" >&2; failures=$((failures + 1)); }
+
+command -v wine >/dev/null || skip "wine is not installed (Debian package wine64)"
+if [ -z "${TESSARY_PRIVATE_NETWORK:-}" ]; then
+  command -v unshare >/dev/null || skip "unshare is not installed (Debian package util-linux)"
+  export TESSARY_PRIVATE_NETWORK=1
+  if unshare -n true 2>/dev/null; then exec unshare -n "$0" "$@"; fi
+  if unshare -rn true 2>/dev/null; then exec unshare -rn "$0" "$@"; fi
+  skip "cannot make a network namespace (unshare -n needs root, unshare -rn user namespaces)"
+fi
+ip link set lo up
+unset http_proxy https_proxy all_proxy HTTP_PROXY HTTPS_PROXY ALL_PROXY
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tessary-wine-XXXXXX")
+server_pid=""
+cleanup() {
+  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+  WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# --- the server, with an empty store -------------------------------------------------------------
+mkdir -p "$work/system"
+TESSARY_SYSTEM_DIR="$work/system/" "$server" &
+server_pid=$!
+for _ in $(seq 100); do
+  (exec 3<>/dev/tcp/127.0.0.1/2560) 2>/dev/null && break
+  sleep 0.1
+done
+(exec 3<>/dev/tcp/127.0.0.1/2560) 2>/dev/null || { echo "FAILED: the server does not listen on 2560" >&2; exit 1; }
+
+add_assignment() {  # user letter path
+  local answer
+  answer=$(curl -sS -G "http://127.0.0.1:2560/adddrive.html" --data-urlencode "tipo=0" \
+    --data-urlencode "username=$1" --data-urlencode "groupname=$1" --data-urlencode "letra=$2" \
+    --data-urlencode "ruta=$3" --data-urlencode "ouser=0" --data-urlencode "ousername=" \
+    --data-urlencode "ouserpass=")
+  [ "$answer" = "OKRWBGU9497|JTI-PJ" ] || { echo "FAILED: adddrive $2 $3 answered '$answer'" >&2; exit 1; }
+}
+
+# --- the Wine prefix -----------------------------------------------------------------------------
+export WINEPREFIX="$work/prefix" WINEDLLOVERRIDES="mscoree=;mshtml=" WINEDEBUG=-all
+wine wineboot --init >/dev/null 2>&1
+cp "$provider_dll" "$WINEPREFIX/drive_c/windows/system32/tessary_recording_provider.dll"
+mkdir -p "$work/shares/m" "$work/shares/n" "$work/shares/j"
+for letter in m n j; do ln -sfn "$work/shares/$letter" "$WINEPREFIX/dosdevices/$letter:"; done
+cat > "$work/setup.reg" <<'REG'
+REGEDIT4
+
+[HKEY_LOCAL_MACHINE\System\CurrentControlSet\Control\NetworkProvider\Order]
+"ProviderOrder"="TessaryRecorder"
+
+[HKEY_LOCAL_MACHINE\System\CurrentControlSet\Services\TessaryRecorder\NetworkProvider]
+"Name"="Tessary Recorder"
+"ProviderPath"="C:\\windows\\system32\\tessary_recording_provider.dll"
+
+[HKEY_LOCAL_MACHINE\Software\Wine\Drives]
+"m:"="network"
+"n:"="network"
+"j:"="cdrom"
+
+[HKEY_CURRENT_USER\Software\Wine\Debug]
+"RelayInclude"="mpr.WNetCancelConnection2A;mpr.WNetAddConnection2A;user32.MessageBoxA;wininet.InternetOpenUrlA"
+
+[HKEY_CURRENT_USER\Network\M]
+"RemotePath"="\\\\old\\m"
+"ConnectionType"=dword:00000001
+REG
+wine regedit /S "$work/setup.reg" >/dev/null 2>&1
+wineserver -w  # the drive types are read when Wine starts again
+
+# Runs the client with the given arguments; its trace goes to $work/trace, the provider's record of
+# calls to $work/calls, the exit status to $run_status.
+run_client() {
+  rm -f "$work/calls"
+  set +e
+  TESSARY_PROVIDER_LOG="$work/calls" TESSARY_PROVIDER_STUCK="N:" \
+    WINEDEBUG="-all,trace+relay,trace+mpr,warn+eventlog" wine "$client_exe" "$@" >/dev/null 2>"$work/trace"
+  run_status=$?
+  set -e
+  touch "$work/calls"
+  grep -aE ':Call (mpr|user32|wininet)\.|:warn:eventlog:' "$work/trace" >"$work/calls-traced" || true
+}
+
+expect_status() {  # what expected
+  [ "$run_status" -eq "$2" ] || fail "$1: exit status $run_status, expected $2"
+}
+expect_traced() {  # what fixed-string
+  grep -aqF -- "$2" "$work/calls-traced" || { fail "$1: not in the trace: $2"; cat "$work/calls-traced" >&2; }
+}
+expect_not_traced() {  # what fixed-string
+  if grep -aqF -- "$2" "$work/calls-traced"; then fail "$1: unexpected in the trace: $2"; fi
+}
+expect_traced_count() {  # what fixed-string count
+  local found
+  found=$(grep -acF -- "$2" "$work/calls-traced" || true)
+  [ "$found" -eq "$3" ] || fail "$1: '$2' traced $found times, expected $3"
+}
+
+user=$(id -un | tr 'A-Z' 'a-z')
+url="http://127.0.0.1:2560/drivebyuser.html?username=$user"
+
+# --- 1. A user without assignments: the server's empty answer touches no drive ------------------
+run_client 127.0.0.1
+expect_status "no assignments" 0
+expect_traced "no assignments" "wininet.InternetOpenUrlA(" 
+expect_traced "no assignments" "\"$url\""
+expect_not_traced "no assignments" "mpr.WNet"
+[ -s "$work/calls" ] && fail "no assignments: the provider was called: $(cat "$work/calls")"
+
+# --- 2. A logon with assignments -----------------------------------------------------------------
+# The "é" of the K: path falls across the first two 1024-byte reads of the answer.
+answer_head="VIDIRAZ2015|1;0;$user;$user;k;"
+share="\\\\files\\"
+pad=$(printf '%*s' $((1023 - ${#answer_head} - ${#share})) '' | tr ' ' 'x')
+long_path="${share}${pad}é"
+add_assignment "$user" k "$long_path"
+add_assignment "$user" D '\\files\d'
+add_assignment "$user" J '\\files\j'
+add_assignment "$user" N '\\files\n'
+add_assignment "$user" P '\\files\offline'
+add_assignment "$user" Q '\\files\q'
+add_assignment "${user}x" R '\\files\someone-else'
+curl -sS "$url" >"$work/answer"
+straddle=$(od -An -tx1 -j1023 -N2 "$work/answer" | tr -d ' \n')
+[ "$straddle" = "c3a9" ] || fail "fixture: the answer does not put the 'é' at bytes 1023-1024 (got $straddle)"
+
+run_client "  127.0.0.1 "
+expect_status "logon" 0
+expected_calls="cancel M: force=1
+cancel N: force=1
+add K: $long_path flags=1
+add P: \\\\files\\offline flags=1
+add Q: \\\\files\\q flags=1"
+[ "$(cat "$work/calls")" = "$expected_calls" ] ||
+  fail "logon: the provider got
+$(cat "$work/calls")
+expected
+$expected_calls"
+# The client's own calls: forced cancels that update the profile, connections remembered in it.
+expect_traced "logon" "mpr.WNetCancelConnection2A("
+expect_traced "logon" "\"M:\",00000001,00000001)"
+expect_traced "logon" "\"N:\",00000001,00000001)"
+expect_traced_count "logon" "mpr.WNetCancelConnection2A(" 2
+expect_traced_count "logon" "mpr.WNetAddConnection2A(" 3
+expect_traced_count "logon" ",00000000,00000000,00000001) ret=" 3
+# N: cannot be removed: one error box. P: cannot be connected: a warning in the event log.
+expect_traced "logon" "user32.MessageBoxA(00000000,"
+expect_traced "logon" '"Error al desconectar unidad\rUnidad: N",'
+expect_traced "logon" "\"Velmora\",00000010)"
+expect_traced_count "logon" "user32.MessageBoxA(" 1
+expect_traced "logon" 'L"Could not connect P: to \\\\files\\offline: ERROR_BAD_NET_NAME (67)"'
+expect_traced_count "logon" ":warn:eventlog:" 1
+
+# The profile: K: and Q: remembered, M: forgotten, P: never there.
+wineserver -w
+profile="$WINEPREFIX/user.reg"
+remembered() { sed -n "/^\[Network\\\\\\\\$1\]/,/^\$/p" "$profile"; }
+escaped_long_path=$(printf '%s' "$long_path" | sed 's/\\/\\\\/g; s/é/\\xe9/')
+remembered K | grep -qF "\"RemotePath\"=\"$escaped_long_path\"" || fail "profile: K: is not remembered: $(remembered K)"
+remembered Q | grep -qF '"RemotePath"="\\\\files\\q"' || fail "profile: Q: is not remembered"
+[ -z "$(remembered M)" ] || fail "profile: M: is still remembered"
+[ -z "$(remembered P)" ] || fail "profile: P: is remembered although it failed"
+
+# --- 3. Other argument counts: the about box and no request --------------------------------------
+for arguments in "" "127.0.0.1 extra"; do
+  # shellcheck disable=SC2086 # the words are the arguments
+  run_client $arguments
+  expect_status "about ($arguments)" 0
+  expect_traced "about ($arguments)" \
+    '"QEL Velmora v1.0\r\rLogon client of Tessary: connects the network drives assigned to you.\rhttps://www.qelvelmora.example/tessary"'
+  expect_traced "about ($arguments)" '"QEL Velmora",00000040)'
+  expect_not_traced "about ($arguments)" "InternetOpenUrlA"
+  expect_not_traced "about ($arguments)" "mpr.WNet"
+done
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures check(s) failed" >&2
+  exit 1
+fi
+echo "TessaryCli.exe under Wine: all checks passed"
