@@ -1,25 +1,10 @@
-// TessarySvr: without arguments, runs the server in the foreground until SIGTERM or SIGINT.
-#include <exception>
-#include <iostream>
-
+// TessarySvr: registers itself with the service manager ("/install", "/uninstall", "/silent") or,
+// without switches, runs as the service until the service manager stops it.
+#include "server/service_host.h"
 #include "server/service_module.h"
-#include "server/signal_wait.h"
 
-int main() {
-  tessary::fnHoldStopSignals();
+int main(int argc, char* argv[]) {
   tessary::TSrvTessarySrv service;
-  try {
-    service.ServiceStart();
-  } catch (const std::exception& error) {
-    std::cerr << "Service failed on start: " << error.what() << '\n';
-    return 1;
-  }
-  tessary::fnWaitForStopSignal();
-  try {
-    service.ServiceStop();
-  } catch (const std::exception& error) {
-    std::cerr << "Service failed on stop: " << error.what() << '\n';
-    return 1;
-  }
-  return 0;
+  return tessary::fnServiceMain(argc, argv,
+                                {[&service] { service.ServiceStart(); }, [&service] { service.ServiceStop(); }});
 }

@@ -4,7 +4,7 @@
 namespace tessary {
 
 // Holds the stop signals back from the calling thread and every thread it starts afterwards, so
-// that only fnWaitForStopSignal receives them. Call first thing in main, before any thread starts.
+// that only fnWaitForStopSignal receives them. Call before any thread starts.
 void fnHoldStopSignals();
 
 // Returns once a stop signal has arrived. Needs fnHoldStopSignals first.
