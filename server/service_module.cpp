@@ -5,6 +5,8 @@
 
 #include "common/archivo_log.h"
 #include "common/errors.h"
+#include "common/host_info.h"
+#include "common/text_rules.h"
 #include "common/windows_dir.h"
 #include "server/assignment_store.h"
 #include "server/http_server.h"
@@ -22,6 +24,10 @@ void TSrvTessarySrv::ServiceStart() {
   sWindowsDir = fnGetWindowsDir();
   log_ = std::make_unique<TArchivoLog>(sWindowsDir + "netdrivebd.log");
   log_->fnAddToLog("Iniciando servicio");
+  // Read once; a change of domain takes effect at the next start.
+  sDominio = fnTrim(fnLowerAscii(fnGetDomainName()));
+  log_->fnAddToLog("Dominio: " + sDominio);
+  log_->fnAddToLog("Windows: " + sWindowsDir);
   seLocalBasedatos = std::make_unique<AssignmentStore>(sWindowsDir, *log_);
   seLocalBasedatos->fnActivarAlmacenamiento();
   fnActivarHTTP();

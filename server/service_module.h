@@ -30,8 +30,9 @@ class TSrvTessarySrv {
   TSrvTessarySrv& operator=(const TSrvTessarySrv&) = delete;
 
   // The start steps, in order: the system folder; the log "netdrivebd.log" there and the line
-  // "Iniciando servicio"; the store; the HTTP interface. A store or HTTP failure is logged and the
-  // start goes on without it. Throws only when the log cannot be written.
+  // "Iniciando servicio"; the domain name, lower-cased and trimmed, logged as "Dominio: <name>"; the
+  // line "Windows: <system folder>"; the store; the HTTP interface. A store or HTTP failure is
+  // logged and the start goes on without it. Throws only when the log cannot be written.
   void ServiceStart();
 
   // Switches the HTTP interface off (requests already running finish first), logs "Parando servicio"
@@ -48,6 +49,7 @@ class TSrvTessarySrv {
 
   const Options options_;
   std::string sWindowsDir;
+  std::string sDominio;  // the machine's domain, lower-cased and trimmed; empty outside a domain
   std::unique_ptr<TArchivoLog> log_;
   std::unique_ptr<AssignmentStore> seLocalBasedatos;
   std::unique_ptr<HttpServer> wsLocalHttpServer;
