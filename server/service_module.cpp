@@ -54,7 +54,7 @@ void TSrvTessarySrv::fnActivarHTTP() {
 }
 
 HttpAnswer TSrvTessarySrv::fnAnswer(const HttpRequest& request) {
-  return wsLocalHttpServerCommandGet(request, HandlerContext{*seLocalBasedatos, *log_, nullptr, ""});
+  return wsLocalHttpServerCommandGet(request, HandlerContext{*seLocalBasedatos, *log_, nullptr, sDominio});
 }
 
 }  // namespace tessary
