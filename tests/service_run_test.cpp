@@ -190,12 +190,15 @@ TEST_F(ServiceRun, StopWhileRequestsRunLogsParandoServicioLast) {
       }
     });
   }
-  while (acknowledged < 40) std::this_thread::sleep_for(1ms);
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (acknowledged < 40 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+  const bool busy = acknowledged >= 40;
   service->Signal(SIGTERM);
   EXPECT_EQ(notify_->Next(), "STOPPING=1");
   EXPECT_EQ(service->Wait(), 0) << service->Stderr();
   stop_clients = true;
   for (std::thread& client : clients) client.join();
+  ASSERT_TRUE(busy) << "the clients never got their rows acknowledged";
 
   const std::vector<std::string> messages = LogMessages();
   ASSERT_FALSE(messages.empty());
