@@ -64,6 +64,12 @@ const std::vector<User>& Users() {
   return users;
 }
 
+
+std::string UserDn(const std::string& cn) { return "cn=" + cn + ",ou=Users," + std::string(kCorpBase); }
+std::string GroupDn(const std::string& cn) { return "cn=" + cn + ",ou=Groups," + std::string(kCorpBase); }
+
+}  // namespace
+
 std::string Base64(std::string_view bytes) {
   static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string out;
@@ -78,11 +84,6 @@ std::string Base64(std::string_view bytes) {
   }
   return out;
 }
-
-std::string UserDn(const std::string& cn) { return "cn=" + cn + ",ou=Users," + std::string(kCorpBase); }
-std::string GroupDn(const std::string& cn) { return "cn=" + cn + ",ou=Groups," + std::string(kCorpBase); }
-
-}  // namespace
 
 std::string CorpSid(unsigned rid) {
   std::string sid{1, 5, 0, 0, 0, 0, 0, 5};  // revision 1, 5 sub-authorities, NT authority

@@ -15,6 +15,7 @@
 // not its members), Empty, HelpDesk, g01 ... g06.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/ldap_settings.h"
@@ -34,6 +35,9 @@ struct ExpectedGroups {
 const std::vector<ExpectedGroups>& CorpMemberships();
 const std::vector<std::string>& CorpUsers();   // every user account, computers left out
 const std::vector<std::string>& CorpGroups();  // every group, in directory order
+
+// `bytes` in base64, as LDIF writes binary values ("attribute:: value").
+std::string Base64(std::string_view bytes);
 
 // The binary form of S-1-5-21-1111-2222-3333-<rid>.
 std::string CorpSid(unsigned rid);
