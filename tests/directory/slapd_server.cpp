@@ -73,6 +73,7 @@ std::string DatabaseConfig(const std::string& suffix, const std::string& admin_d
          << "rootpw " << SlapdServer::kAdminPassword << "\n"
          << "directory " << folder << "\n"
          << "maxsize 16777216\n"
+         << "index objectClass,sAMAccountName,objectSid,uid,cn eq\n"  // as a domain controller indexes them
          << "limits * size.soft=" << limit << " size.hard=" << limit << " size.pr=" << limit
          << " size.prtotal=unlimited\n"
          << "overlay memberof\n"
