@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/archivo_log.h"
+#include "common/directory.h"
 #include "common/errors.h"
 #include "common/host_info.h"
 #include "common/text_rules.h"
@@ -30,6 +31,7 @@ void TSrvTessarySrv::ServiceStart() {
   log_->fnAddToLog("Windows: " + sWindowsDir);
   seLocalBasedatos = std::make_unique<AssignmentStore>(sWindowsDir, *log_);
   seLocalBasedatos->fnActivarAlmacenamiento();
+  fnActivarDirectorio();
   fnActivarHTTP();
 }
 
@@ -40,6 +42,15 @@ void TSrvTessarySrv::ServiceStop() {
 }
 
 std::uint16_t TSrvTessarySrv::HttpPort() const { return wsLocalHttpServer ? wsLocalHttpServer->Port() : 0; }
+
+void TSrvTessarySrv::fnActivarDirectorio() {
+  try {
+    NTADS21 = fnOpenMachineDirectory();
+  } catch (const std::exception& error) {
+    log_->fnAddToLog(fnErrorClassName(error) + " error raised, con mensaje : " + error.what());
+    NTADS21 = fnUnusableDirectory(error.what());
+  }
+}
 
 void TSrvTessarySrv::fnActivarHTTP() {
   auto server = std::make_unique<HttpServer>([this](const HttpRequest& request) { return fnAnswer(request); }, *log_);
@@ -54,7 +65,7 @@ void TSrvTessarySrv::fnActivarHTTP() {
 }
 
 HttpAnswer TSrvTessarySrv::fnAnswer(const HttpRequest& request) {
-  return wsLocalHttpServerCommandGet(request, HandlerContext{*seLocalBasedatos, *log_, nullptr, sDominio});
+  return wsLocalHttpServerCommandGet(request, HandlerContext{*seLocalBasedatos, *log_, NTADS21.get(), sDominio});
 }
 
 }  // namespace tessary

@@ -11,6 +11,7 @@
 namespace tessary {
 
 class AssignmentStore;
+class Directory;
 class HttpServer;
 class TArchivoLog;
 
@@ -31,8 +32,8 @@ class TSrvTessarySrv {
 
   // The start steps, in order: the system folder; the log "netdrivebd.log" there and the line
   // "Iniciando servicio"; the domain name, lower-cased and trimmed, logged as "Dominio: <name>"; the
-  // line "Windows: <system folder>"; the store; the HTTP interface. A store or HTTP failure is
-  // logged and the start goes on without it. Throws only when the log cannot be written.
+  // line "Windows: <system folder>"; the store; the directory; the HTTP interface. A store or HTTP
+  // failure is logged and the start goes on without it. Throws only when the log cannot be written.
   void ServiceStart();
 
   // Switches the HTTP interface off (requests already running finish first), logs "Parando servicio"
@@ -43,6 +44,9 @@ class TSrvTessarySrv {
   std::uint16_t HttpPort() const;
 
  private:
+  // Opens the directory the directory settings name. Settings that cannot be used are logged, and
+  // every drive list then fails, rather than telling clients their group drives are gone.
+  void fnActivarDirectorio();
   // Listens on the HTTP port and logs "Servicio HTTP iniciado puerto <port>", or logs why it could not.
   void fnActivarHTTP();
   HttpAnswer fnAnswer(const HttpRequest& request);
@@ -52,6 +56,7 @@ class TSrvTessarySrv {
   std::string sDominio;  // the machine's domain, lower-cased and trimmed; empty outside a domain
   std::unique_ptr<TArchivoLog> log_;
   std::unique_ptr<AssignmentStore> seLocalBasedatos;
+  std::unique_ptr<Directory> NTADS21;  // where users' groups come from
   std::unique_ptr<HttpServer> wsLocalHttpServer;
 };
 
