@@ -136,7 +136,7 @@ class ServiceRun : public ::testing::Test {
 TEST_F(ServiceRun, StartLinesInOrderOnAFreshSystemFolder) {
   if (PortUnavailable()) GTEST_SKIP() << "port 2560 is in use";
   ASSERT_FALSE(fs::exists(SystemDir()));
-  auto service = Start("[directory]\r\nbackend=file\r\ndomain = CoNtOsO\r\n");
+  auto service = Start("[directory]\r\nbackend=file\r\nfile=directory.txt\r\ndomain = CoNtOsO\r\n");
   ASSERT_EQ(notify_->Next(), "READY=1") << service->Stderr();
 
   const std::string header_start = "//" + std::string(76, '-') + "//\r\nArchivo log creado ";
