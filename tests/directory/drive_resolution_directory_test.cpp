@@ -70,10 +70,11 @@ class DriveResolutionDirectoryTest : public StoreFixture, public ::testing::With
     return fnDrivesByUser(store_, directory_.get(), domain, user);
   }
 
-  std::int64_t AddGroupRow(const std::string& group, const std::string& letter, const std::string& enabled = "1",
-                           const std::string& deleted = "0") {
-    AssignmentValues values = UserRow(group, letter, "\\\\fs\\" + group);
-    values.ndtype = "1";
+  // Adds a row for `name` in both name columns (as the console writes it), then sets its state.
+  std::int64_t AddStateRow(const std::string& type, const std::string& name, const std::string& letter,
+                           const std::string& enabled, const std::string& deleted) {
+    AssignmentValues values = UserRow(name, letter, "\\\\fs\\" + name);
+    values.ndtype = type;
     const std::int64_t id = AddRow(values);
     if (enabled != "1" || deleted != "0") {
       values.ndenabled = enabled;
@@ -82,17 +83,13 @@ class DriveResolutionDirectoryTest : public StoreFixture, public ::testing::With
     }
     return id;
   }
-
+  std::int64_t AddGroupRow(const std::string& group, const std::string& letter, const std::string& enabled = "1",
+                           const std::string& deleted = "0") {
+    return AddStateRow("1", group, letter, enabled, deleted);
+  }
   std::int64_t AddOwnRow(const std::string& user, const std::string& letter, const std::string& enabled = "1",
                          const std::string& deleted = "0") {
-    AssignmentValues values = UserRow(user, letter, "\\\\fs\\" + user);
-    const std::int64_t id = AddRow(values);
-    if (enabled != "1" || deleted != "0") {
-      values.ndenabled = enabled;
-      values.nddeleted = deleted;
-      store_.fnUpdateAssignment(std::to_string(id), values);
-    }
-    return id;
+    return AddStateRow("0", user, letter, enabled, deleted);
   }
 
   std::unique_ptr<Directory> directory_;
