@@ -2,11 +2,16 @@
 #
 #   tessary_add_resources(<target> RESOURCES <name> <type> <file> [<name> <type> <file> ...])
 #
-# Makes <target>, a static library to link into exactly one program (and its tests). On Linux the
-# files become a table of byte arrays generated at build time; the type "RCDATA" stands for raw data.
-# tessary_common looks the table up, so <target> must come after tessary_common on the link line:
-# list it after tessary_common in target_link_libraries.
+# Makes <target>, to link into exactly one program (and its tests); the type "RCDATA" stands for
+# raw data. On Linux the files become a static library holding a table of byte arrays generated at
+# build time; tessary_common looks the table up, so <target> must come after tessary_common on the
+# link line: list it after tessary_common in target_link_libraries. On Windows they become real PE
+# resources: a resource script compiled by windres, whose object goes straight onto the link line of
+# every program that links <target> (inside a static library no symbol would pull it in).
 set(TESSARY_EMBED_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/EmbedResources.cmake")
+if(WIN32)
+  enable_language(RC)
+endif()
 
 function(tessary_add_resources target)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "RESOURCES")
@@ -30,6 +35,11 @@ function(tessary_add_resources target)
     list(APPEND files "${file}")
   endforeach()
 
+  if(WIN32)
+    tessary_add_windows_resources(${target} "${entries}" "${files}")
+    return()
+  endif()
+
   set(output "${CMAKE_CURRENT_BINARY_DIR}/${target}_table.cpp")
   string(REPLACE ";" "^" encoded_entries "${entries}")
   add_custom_command(
@@ -42,4 +52,32 @@ function(tessary_add_resources target)
   # Only the header of tessary_common: linking it here would place it after the table.
   target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}")
   target_link_libraries(${target} PRIVATE tessary_options)
+endfunction()
+
+# One line per resource, `NAME TYPE "file"`; RCDATA is the resource compiler's keyword for raw data,
+# any other type is a custom type of that name.
+function(tessary_add_windows_resources target entries files)
+  set(script_text "")
+  foreach(entry IN LISTS entries)
+    string(REPLACE "|" ";" fields "${entry}")
+    list(GET fields 0 name)
+    list(GET fields 1 type)
+    list(GET fields 2 file)
+    string(FIND "${file}" "\"" quote_at)
+    string(FIND "${file}" "\\" backslash_at)
+    if(NOT quote_at EQUAL -1 OR NOT backslash_at EQUAL -1)
+      message(FATAL_ERROR "tessary_add_resources(${target}): ${file}: quotes and backslashes cannot be named in a resource script")
+    endif()
+    string(APPEND script_text "${name} ${type} \"${file}\"\n")
+  endforeach()
+
+  set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}.rc")
+  file(GENERATE OUTPUT "${script}" CONTENT "${script_text}")
+  set_property(SOURCE "${script}" APPEND PROPERTY OBJECT_DEPENDS ${files})
+  add_library(${target}_objects OBJECT "${script}")
+  target_link_libraries(${target}_objects PRIVATE tessary_options)
+
+  add_library(${target} INTERFACE)
+  target_link_libraries(${target} INTERFACE "$<TARGET_OBJECTS:${target}_objects>")
+  add_dependencies(${target} ${target}_objects)
 endfunction()

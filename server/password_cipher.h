@@ -21,7 +21,8 @@ class EPasswordError : public std::runtime_error {
 class PasswordCipher {
  public:
   // Loads the key kept in `system_dir` (ending in a separator), making it on first use.
-  // Throws EInOutError when the key can be neither read nor made.
+  // Throws EInOutError when the key can be neither read nor made. On Windows the system keeps the
+  // key and `system_dir` is not used.
   explicit PasswordCipher(const std::string& system_dir);
   ~PasswordCipher();
   PasswordCipher(const PasswordCipher&) = delete;

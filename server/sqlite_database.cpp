@@ -5,6 +5,8 @@
 #include <limits>
 #include <string>
 
+#include "server/sqlite_api.h"
+
 namespace tessary {
 namespace {
 
@@ -18,6 +20,7 @@ int fnSqlLength(std::string_view text) {
 }  // namespace
 
 SqliteDatabase::SqliteDatabase(const std::string& path, OpenMode mode, int busy_timeout_ms) {
+  fnLoadSqliteApi();
   // One thread at a time per connection is our contract, so SQLite's own mutexes are not needed.
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
   if (mode == OpenMode::kCreate) flags |= SQLITE_OPEN_CREATE;

@@ -1,0 +1,63 @@
+// DPAPI in machine scope: the sealed bytes are the data blob of CryptProtectData, which carries its
+// own integrity check and opens only on the machine that sealed it, for any account on it (the
+// service runs as LocalSystem, the administrator may restore the store under another). Windows keeps
+// the key, so nothing is kept in the system folder.
+
+#include <windows.h>
+// dpapi.h needs the types of windows.h first.
+#include <dpapi.h>
+
+#include <limits>
+#include <memory>
+#include <string>
+
+#include "server/password_cipher.h"
+
+namespace tessary {
+namespace {
+
+constexpr DWORD kFlags = CRYPTPROTECT_LOCAL_MACHINE | CRYPTPROTECT_UI_FORBIDDEN;
+
+struct LocalMemoryFree {
+  void operator()(BYTE* bytes) const { LocalFree(bytes); }
+};
+
+DATA_BLOB fnBlob(std::string_view bytes) {
+  return DATA_BLOB{static_cast<DWORD>(bytes.size()), reinterpret_cast<BYTE*>(const_cast<char*>(bytes.data()))};
+}
+
+// Takes over the output blob of a DPAPI call; wiped before it is freed, as it may be a password.
+std::string fnTakeBlob(const DATA_BLOB& blob) {
+  const std::unique_ptr<BYTE, LocalMemoryFree> owned(blob.pbData);
+  std::string bytes(reinterpret_cast<const char*>(blob.pbData), blob.cbData);
+  SecureZeroMemory(blob.pbData, blob.cbData);
+  return bytes;
+}
+
+}  // namespace
+
+struct PasswordCipher::Key {};
+
+PasswordCipher::PasswordCipher(const std::string& /*system_dir*/) : key_(std::make_unique<Key>()) {}
+
+PasswordCipher::~PasswordCipher() = default;
+
+std::string PasswordCipher::fnSealBytes(std::string_view plain) const {
+  if (plain.size() > std::numeric_limits<DWORD>::max()) throw EPasswordError("Password too long to seal");
+  DATA_BLOB input = fnBlob(plain);
+  DATA_BLOB output{};
+  if (!CryptProtectData(&input, nullptr, nullptr, nullptr, nullptr, kFlags, &output)) {
+    throw EPasswordError("Unable to seal a password (error " + std::to_string(GetLastError()) + ")");
+  }
+  return fnTakeBlob(output);
+}
+
+std::optional<std::string> PasswordCipher::fnUnsealBytes(std::string_view sealed) const {
+  if (sealed.size() > std::numeric_limits<DWORD>::max()) return std::nullopt;
+  DATA_BLOB input = fnBlob(sealed);
+  DATA_BLOB output{};
+  if (!CryptUnprotectData(&input, nullptr, nullptr, nullptr, nullptr, kFlags, &output)) return std::nullopt;
+  return fnTakeBlob(output);
+}
+
+}  // namespace tessary

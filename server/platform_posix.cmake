@@ -1,0 +1,12 @@
+# What the server core needs from the system on Linux, as one target: tessary_server_platform.
+find_package(SQLite3 REQUIRED)
+find_package(OpenSSL REQUIRED)
+find_package(Boost 1.74 REQUIRED)
+find_package(Threads REQUIRED)
+# sd_notify: telling systemd that the service is ready or stopping.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(SYSTEMD REQUIRED IMPORTED_TARGET GLOBAL libsystemd)
+
+add_library(tessary_server_platform INTERFACE)
+target_link_libraries(tessary_server_platform INTERFACE
+  SQLite::SQLite3 OpenSSL::Crypto Boost::headers Threads::Threads PkgConfig::SYSTEMD)
