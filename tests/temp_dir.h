@@ -1,9 +1,9 @@
 #pragma once
 // A fresh folder under the system's temporary folder, removed with everything in it at scope end.
 
-#include <stdlib.h>
-
+#include <cstdio>
 #include <filesystem>
+#include <random>
 #include <stdexcept>
 #include <string>
 
@@ -11,10 +11,19 @@ namespace tessary {
 
 class TempDir {
  public:
+  // Portable to Windows: a random name, taken only if creating it makes a new folder.
   TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tessary-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      char name[32];
+      std::snprintf(name, sizeof name, "tessary-test-%08x", static_cast<unsigned>(random()));
+      const auto candidate = std::filesystem::temp_directory_path() / name;
+      if (std::filesystem::create_directory(candidate)) {
+        path_ = candidate;
+        return;
+      }
+    }
+    throw std::runtime_error("no fresh temporary folder");
   }
   ~TempDir() {
     std::error_code ignored;

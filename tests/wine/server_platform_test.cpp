@@ -1,0 +1,141 @@
+// The Windows side of the server's platform parts, run as a Windows program (under Wine in CI):
+// the Windows folder, DPAPI sealing, and the store on the system's winsqlite3.dll, whichever way the
+// machine has it.
+
+#include <windows.h>
+// wincrypt.h and dpapi.h need the types of windows.h first.
+#include <wincrypt.h>
+#include <dpapi.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/archivo_log.h"
+#include "server/assignment_store.h"
+#include "server/password_cipher.h"
+#include "common/windows_dir.h"
+#include "tests/file_bytes.h"
+#include "tests/temp_dir.h"
+
+namespace tessary {
+namespace {
+
+TEST(WindowsFolder, IsTheSystemsFolderWithATrailingBackslash) {
+  const std::string dir = fnGetWindowsDir();
+  ASSERT_FALSE(dir.empty());
+  EXPECT_EQ(dir.back(), '\\');
+  EXPECT_NE(dir.substr(0, dir.size() - 1).back(), '\\');
+  EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(dir) / "system32")) << dir;
+}
+
+// The bytes behind the "enc1:" prefix, decoded with the system's own base64.
+std::string SealedBytes(const std::string& sealed) {
+  const std::string body = sealed.substr(5);
+  DWORD size = 0;
+  EXPECT_TRUE(CryptStringToBinaryA(body.c_str(), 0, CRYPT_STRING_BASE64, nullptr, &size, nullptr, nullptr));
+  std::string bytes(size, '\0');
+  EXPECT_TRUE(CryptStringToBinaryA(body.c_str(), 0, CRYPT_STRING_BASE64, reinterpret_cast<BYTE*>(bytes.data()),
+                                   &size, nullptr, nullptr));
+  bytes.resize(size);
+  return bytes;
+}
+
+TEST(DpapiPasswordCipher, SealedValuesOpenToTheSamePassword) {
+  const PasswordCipher cipher("C:\\nowhere\\");  // DPAPI keeps its key: the folder is not used
+  const std::vector<std::string> passwords = {"", "a", "clave", "p'a;s|s\"w ord", "ñandú€", std::string("a\0b", 3),
+                                              std::string(300, 'x')};
+  for (const auto& password : passwords) {
+    const std::string sealed = cipher.fnSeal(password);
+    ASSERT_TRUE(sealed.starts_with("enc1:")) << sealed;
+    EXPECT_NE(cipher.fnSeal(password), sealed) << "DPAPI salts every value";
+    EXPECT_EQ(cipher.fnUnseal(sealed), password);
+    if (password.size() >= 5) {  // shorter text may turn up in the bytes by chance
+      EXPECT_EQ(SealedBytes(sealed).find(password), std::string::npos);
+    }
+  }
+}
+
+TEST(DpapiPasswordCipher, SealedBytesAreADpapiBlob) {
+  const PasswordCipher cipher("C:\\nowhere\\");
+  std::string bytes = SealedBytes(cipher.fnSeal("secreto"));
+  DATA_BLOB input{static_cast<DWORD>(bytes.size()), reinterpret_cast<BYTE*>(bytes.data())};
+  DATA_BLOB output{};
+  ASSERT_TRUE(CryptUnprotectData(&input, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &output));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(output.pbData), output.cbData), "secreto");
+  LocalFree(output.pbData);
+}
+
+TEST(DpapiPasswordCipher, PlainAndDamagedValues) {
+  const PasswordCipher cipher("C:\\nowhere\\");
+  for (const std::string stored : {"", "clave antigua", "enc1", "ENC1:abc", " enc1:abc"}) {
+    EXPECT_EQ(cipher.fnUnseal(stored), stored);
+  }
+  const std::string sealed = cipher.fnSeal("secreto");
+  // A changed character anywhere never opens to another password; in the closing signature it
+  // does not open at all.
+  const auto flipped = [&](std::size_t at) {
+    std::string changed = sealed;
+    changed[at] = changed[at] == 'A' ? 'B' : 'A';
+    return changed;
+  };
+  for (std::size_t at = 5; at < sealed.size() && sealed[at] != '='; ++at) {
+    try {
+      EXPECT_EQ(cipher.fnUnseal(flipped(at)), "secreto") << "changed at " << at;
+    } catch (const EPasswordError&) {
+    }
+  }
+  const std::vector<std::pair<std::string, std::string>> damaged = {
+      {"signature changed", flipped(sealed.find_last_not_of('=') - 4)},
+      {"truncated", sealed.substr(0, sealed.size() - 8)},
+      {"prefix only", "enc1:"},
+      {"not base64", "enc1:" + std::string(sealed.size() - 5, '*')},
+      {"too short for a blob", "enc1:AAAA"},
+  };
+  for (const auto& [name, stored] : damaged) {
+    EXPECT_THROW(cipher.fnUnseal(stored), EPasswordError) << name;
+  }
+}
+
+bool WinSqliteIsThere() {
+  const HMODULE library = LoadLibraryExW(L"winsqlite3.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (library == nullptr) return false;
+  FreeLibrary(library);
+  return true;
+}
+
+// Windows 10 and later: the store works on the system's SQLite, passwords sealed at rest. Where
+// winsqlite3.dll is missing (older Windows, Wine): the opening fails with a log line naming the
+// library, no file is left, and every operation fails instead of the program ending.
+TEST(StoreOnWinSqlite, OpensOrFailsCleanly) {
+  TempDir folder;
+  const std::string dir = folder.dir();
+  TArchivoLog log(dir + "netdrivebd.log");
+  AssignmentStore store(dir, log);
+  store.fnActivarAlmacenamiento();
+  const std::string logged = ReadFileBytes(dir + "netdrivebd.log");
+
+  if (WinSqliteIsThere()) {
+    EXPECT_NE(logged.find("Base de datos local abierto: " + store.DatabasePath()), std::string::npos) << logged;
+    AssignmentValues values{"0", "ana", "ana", "K", "\\\\files\\k", "1", "svc", "p'a|ss;", "1", "0"};
+    store.fnAddAssignment(values);
+    const std::vector<DriveAssignment> rows = store.fnListByUser("ana");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].ndpath, "\\\\files\\k");
+    EXPECT_EQ(rows[0].ndcuspass, "p'a|ss;");
+    EXPECT_EQ(ReadFileBytes(store.DatabasePath()).find("p'a|ss;"), std::string::npos);
+  } else {
+    EXPECT_NE(logged.find("ESqliteError error raised, con mensaje : winsqlite3.dll cannot be loaded"),
+              std::string::npos)
+        << logged;
+    EXPECT_FALSE(std::filesystem::exists(store.DatabasePath()));
+    EXPECT_THROW(store.fnListActive(), EStoreError);
+    EXPECT_THROW(store.fnAddAssignment(AssignmentValues{"0", "ana", "ana", "K", "\\\\f\\k", "0", "", "", "1", "0"}),
+                 EStoreError);
+  }
+}
+
+}  // namespace
+}  // namespace tessary

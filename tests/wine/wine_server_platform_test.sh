@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Runs the Windows test program of the server's platform parts (GoogleTest) under Wine, in a fresh
+# Wine prefix of its own.
+#
+#   wine_server_platform_test.sh <tessary_server_platform_tests.exe> [GoogleTest arguments...]
+#
+# Exit status: the test program's (0 passed), or 77 skipped (no wine).
+set -euo pipefail
+
+tests_exe=$(realpath "$1")
+shift
+
+command -v wine >/dev/null || { echo "SKIPPED: wine is not installed (Debian package wine64)"; exit 77; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tessary-wine-XXXXXX")
+export WINEPREFIX="$work/prefix" WINEDLLOVERRIDES="mscoree=;mshtml=" WINEDEBUG=-all
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Boot the prefix before anything reads from a pipe of ours.
+wine cmd /c exit </dev/null >/dev/null 2>&1
+wine "$tests_exe" "$@" </dev/null
