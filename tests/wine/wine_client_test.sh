@@ -15,20 +15,8 @@ client_exe=$(realpath "$1")
 provider_dll=$(realpath "$2")
 server=$(realpath "$3")
 
-skip() { echo "SKIPPED: $*"; exit 77; }
-failures=0
-fail() { echo "FAILED: $*" >&2; failures=$((failures + 1)); }
-
-command -v wine >/dev/null || skip "wine is not installed (Debian package wine64)"
-if [ -z "${TESSARY_PRIVATE_NETWORK:-}" ]; then
-  command -v unshare >/dev/null || skip "unshare is not installed (Debian package util-linux)"
-  export TESSARY_PRIVATE_NETWORK=1
-  if unshare -n true 2>/dev/null; then exec unshare -n "$0" "$@"; fi
-  if unshare -rn true 2>/dev/null; then exec unshare -rn "$0" "$@"; fi
-  skip "cannot make a network namespace (unshare -n needs root, unshare -rn user namespaces)"
-fi
-ip link set lo up
-unset http_proxy https_proxy all_proxy HTTP_PROXY HTTPS_PROXY ALL_PROXY
+# shellcheck source=wine_test_common.sh
+source "$(dirname "$0")/wine_test_common.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tessary-wine-XXXXXX")
 server_pid=""
