@@ -9,7 +9,7 @@ build_packages=(
   libboost-dev libsqlite3-dev libssl-dev libldap-dev libsasl2-modules-gssapi-mit libcurl4-openssl-dev libsystemd-dev
 )
 test_packages=(
-  libgtest-dev libgmock-dev libbenchmark-dev sqlite3 curl
+  libgtest-dev libgmock-dev googletest libbenchmark-dev sqlite3 curl
   slapd ldap-utils openssl
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 iproute2 util-linux
   nginx-light wrk

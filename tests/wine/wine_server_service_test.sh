@@ -195,14 +195,21 @@ wait_until 10 eval '[ "$(log_messages | tail -1)" = "Servicio HTTP iniciado puer
 wine sc stop SrvTessarySrv </dev/null >/dev/null 2>&1 || fail "sc stop after boot failed"
 wait_until 30 eval '[ "$(service_state)" = STOPPED ]' || fail "stop after boot: state $(service_state)"
 
-# --- 8. /uninstall removes the registration, with its message box when not silent ----------------
+# --- 8. /uninstall removes the registration; without /silent both switches show their box --------
 run_server /uninstall
 [ "$run_status" -eq 0 ] || fail "uninstall: exit status $run_status"
-expect_traced "uninstall" 'L"Service uninstalled successfully"'
+expect_traced "uninstall" 'L"Service uninstalled successfully",'
 if wine reg query "$service_key" </dev/null >/dev/null 2>&1; then fail "uninstall: the service key is still there"; fi
+run_server /install
+[ "$run_status" -eq 0 ] || fail "install with its box: exit status $run_status"
+expect_traced "install with its box" 'L"Service installed successfully",'
+run_server /uninstall /silent
+[ "$run_status" -eq 0 ] || fail "uninstall /silent: exit status $run_status"
+expect_not_traced "uninstall /silent" "MessageBoxW"
 run_server /uninstall /silent
 [ "$run_status" -eq 1 ] || fail "second uninstall: exit status $run_status"
 expect_traced "second uninstall" 'L"Service \"Tessary Srv\" failed to uninstall with error: \"'
+if wine reg query "$service_key" </dev/null >/dev/null 2>&1; then fail "uninstall: the service key is back"; fi
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) failed" >&2
