@@ -76,7 +76,9 @@ wait_until 10 eval '! listening' || { echo "FAILED: the Linux server does not st
 # --- 2. The Wine prefix: its server kept alive while services come and go, booted first ----------
 mkdir -p "$WINEPREFIX"
 wineserver -p
-wine cmd /c exit </dev/null >/dev/null 2>&1
+# The services inherit the standard error of the boot: their event log entries land in a file.
+boot_prefix() { WINEDEBUG="-all,err+eventlog" wine cmd /c exit </dev/null >/dev/null 2>>"$work/services-trace"; }
+boot_prefix
 windows_dir="$WINEPREFIX/drive_c/windows"
 cp "$server_exe" "$windows_dir/TessarySvr.exe"
 log="$windows_dir/netdrivebd.log"
@@ -188,14 +190,25 @@ wait_until 30 eval '[ "$(service_state)" = STOPPED ]' || fail "stop: state $(ser
 lines_before=$(log_messages | wc -l)
 wineserver -k
 wineserver -p
-wine cmd /c exit </dev/null >/dev/null 2>&1
+boot_prefix
 wait_until 30 listening || fail "boot: the automatic service does not start"
 wait_until 10 eval '[ "$(log_messages | tail -1)" = "Servicio HTTP iniciado puerto 2560" ]' ||
   fail "boot: the start lines are missing: $(log_messages | tail -n +$((lines_before + 1)))"
 wine sc stop SrvTessarySrv </dev/null >/dev/null 2>&1 || fail "sc stop after boot failed"
 wait_until 30 eval '[ "$(service_state)" = STOPPED ]' || fail "stop after boot: state $(service_state)"
 
-# --- 8. /uninstall removes the registration; without /silent both switches show their box --------
+# --- 8. A log that cannot be written ends the start: the reason goes to the event log ------------
+mv "$log" "$log.kept"
+mkdir "$log"
+wine sc start SrvTessarySrv </dev/null >/dev/null 2>&1 || true
+wait_until 30 eval '[ "$(service_state)" = STOPPED ]' || fail "failed start: state $(service_state)"
+grep -aqF ':err:eventlog:ReportEventW L"Service failed on start: ' "$work/services-trace" ||
+  fail "failed start: no event log entry: $(cat "$work/services-trace")"
+if listening; then fail "failed start: the HTTP interface answers"; fi
+rmdir "$log"
+mv "$log.kept" "$log"
+
+# --- 9. /uninstall removes the registration; without /silent both switches show their box --------
 run_server /uninstall
 [ "$run_status" -eq 0 ] || fail "uninstall: exit status $run_status"
 expect_traced "uninstall" 'L"Service uninstalled successfully",'
