@@ -150,7 +150,10 @@ std::vector<std::string> AdsiDirectory::ListUserGroups(std::string_view domain, 
   std::vector<std::string> names;
   Variant element;
   ULONG fetched = 0;
-  while (SUCCEEDED(enumerator->Next(1, element.get(), &fetched)) && fetched == 1) {
+  // S_FALSE with nothing fetched ends the listing; a failure is an error, not a shorter list.
+  for (;;) {
+    Check(enumerator->Next(1, element.get(), &fetched));
+    if (fetched == 0) break;
     if (element.get()->vt != VT_DISPATCH || element.get()->pdispVal == nullptr) {
       throw EDirectoryError("A member of the user's groups is not a directory object");
     }
