@@ -1,6 +1,6 @@
 // The Windows side of the server's platform parts, run as a Windows program (under Wine in CI):
-// the Windows folder, DPAPI sealing, and the store on the system's winsqlite3.dll, whichever way the
-// machine has it.
+// the Windows folder, DPAPI sealing, the store on the system's winsqlite3.dll, whichever way the
+// machine has it, and ADSI on a machine in no domain.
 
 #include <windows.h>
 // wincrypt.h and dpapi.h need the types of windows.h first.
@@ -9,11 +9,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "common/archivo_log.h"
+#include "common/directory.h"
+#include "common/host_info.h"
+#include "common/ntads2.h"
 #include "server/assignment_store.h"
 #include "server/password_cipher.h"
 #include "common/windows_dir.h"
@@ -135,6 +139,39 @@ TEST(StoreOnWinSqlite, OpensOrFailsCleanly) {
     EXPECT_THROW(store.fnAddAssignment(AssignmentValues{"0", "ana", "ana", "K", "\\\\f\\k", "0", "", "", "1", "0"}),
                  EStoreError);
   }
+}
+
+// A machine in no domain, as under Wine (whose ADSI answers E_NOTIMPL or E_FAIL): the domain facts
+// stay empty without an error escaping, a user has no groups, and listing a domain is an error. A
+// domain member is checked by hand instead (see the README).
+class DirectoryOutsideADomain : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fnGetDomainName().empty()) GTEST_SKIP() << "this machine is a domain member";
+    fnInitDirectoryThread();
+    directory_ = fnOpenMachineDirectory();
+  }
+  std::unique_ptr<Directory> directory_;
+};
+
+TEST_F(DirectoryOutsideADomain, DomainFactsStayEmpty) {
+  const TNTADS2 ntads(*directory_);
+  EXPECT_EQ(ntads.Info.SDomain, "");
+  EXPECT_EQ(ntads.Info.Domain, "");
+  EXPECT_EQ(ntads.Lasterror, TNTADS2::kInfoFailed);
+  EXPECT_NE(ntads.LasterrorS, "");
+}
+
+TEST_F(DirectoryOutsideADomain, UsersHaveNoGroups) {
+  for (const auto& [domain, user] : std::vector<std::pair<std::string, std::string>>{
+           {"", "ana"}, {"workgroup", "ana"}, {"nodomain", "Administrator"}, {"nodomain", "ana/other"}}) {
+    EXPECT_TRUE(directory_->ListUserGroups(domain, user).empty()) << domain << "/" << user;
+  }
+}
+
+TEST_F(DirectoryOutsideADomain, ListingADomainIsAnError) {
+  EXPECT_THROW(directory_->ListDomainObjects("nodomain", DirectoryClass::User), EDirectoryError);
+  EXPECT_THROW(directory_->ListDomainObjects("nodomain", DirectoryClass::Group), EDirectoryError);
 }
 
 }  // namespace
