@@ -24,13 +24,21 @@ add_custom_command(
   VERBATIM)
 add_custom_target(tessary_winsqlite3_import DEPENDS "${winsqlite3_lib}")
 
+# The same list of functions for the check that runs before the first call (sqlite_api_win32.cpp).
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${winsqlite3_def}")
+file(STRINGS "${winsqlite3_def}" winsqlite3_functions REGEX "^sqlite3_[a-z0-9_]+$")
+list(TRANSFORM winsqlite3_functions REPLACE "^(.+)$" "\"\\1\",\n")
+string(JOIN "" winsqlite3_functions_inc ${winsqlite3_functions})
+file(CONFIGURE OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/winsqlite3/winsqlite3_functions.inc"
+  CONTENT "${winsqlite3_functions_inc}" @ONLY)
+
 add_library(tessary_server_platform INTERFACE)
 add_dependencies(tessary_server_platform tessary_winsqlite3_import)
 target_include_directories(tessary_server_platform BEFORE INTERFACE
-  "${CMAKE_CURRENT_SOURCE_DIR}/winsqlite3")
+  "${CMAKE_CURRENT_SOURCE_DIR}/winsqlite3" "${CMAKE_CURRENT_BINARY_DIR}/winsqlite3")
 target_include_directories(tessary_server_platform SYSTEM INTERFACE "${boost_include}")
 target_link_libraries(tessary_server_platform INTERFACE
-  "${winsqlite3_lib}" delayimp  # the import library and the helper that binds it at run time
+  "${winsqlite3_lib}" delayimp  # the import library and mingw-w64's helper that binds its calls
   crypt32                       # DPAPI
   advapi32 user32               # the Service Control Manager, the event log, message boxes
   ws2_32 mswsock)               # sockets for Boost.Asio

@@ -1,25 +1,43 @@
-// winsqlite3.dll is delay-loaded: the program starts without it, and its functions are bound here,
-// all at once, so that a missing library or function becomes an error of the store's opening
-// instead of a fault at some later call.
+// winsqlite3.dll is delay-loaded: the program starts without it, and a function is bound at its first
+// call, where a missing library or function would end the program. So the store's opening first
+// loads the library from the system folder and makes sure it has every function the store calls
+// (the list that winsqlite3.def gives the import library); the delay-load binding then finds the
+// loaded library.
 
 #include <windows.h>
-// delayimp.h needs the image types of windows.h first.
-#include <delayimp.h>
 
-#include <cstdio>
+#include <mutex>
+#include <string>
 
 #include "server/sqlite_api.h"
 #include "server/sqlite_database.h"
 
 namespace tessary {
+namespace {
+
+// Generated at configure time from winsqlite3.def.
+constexpr const char* kFunctionNames[] = {
+#include "winsqlite3_functions.inc"
+};
+
+// Empty when the library and all its functions are there, else what is missing.
+std::string fnMissingPart() {
+  // Loaded once and kept for the program's lifetime: the bound functions point into it.
+  const HMODULE library = LoadLibraryExW(L"winsqlite3.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (library == nullptr) return "winsqlite3.dll cannot be loaded (error " + std::to_string(GetLastError()) + ")";
+  for (const char* name : kFunctionNames) {
+    if (GetProcAddress(library, name) == nullptr) return std::string("winsqlite3.dll has no function ") + name;
+  }
+  return {};
+}
+
+}  // namespace
 
 void fnLoadSqliteApi() {
-  const HRESULT result = __HrLoadAllImportsForDll("winsqlite3.dll");
-  if (FAILED(result)) {
-    char code[16];
-    std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
-    throw ESqliteError(std::string("winsqlite3.dll cannot be loaded (HRESULT ") + code + ")");
-  }
+  static std::once_flag checked;
+  static std::string missing;
+  std::call_once(checked, [] { missing = fnMissingPart(); });
+  if (!missing.empty()) throw ESqliteError(missing);
 }
 
 }  // namespace tessary

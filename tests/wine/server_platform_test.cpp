@@ -7,6 +7,7 @@
 #include <wincrypt.h>
 #include <dpapi.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <memory>
@@ -20,6 +21,8 @@
 #include "common/ntads2.h"
 #include "server/assignment_store.h"
 #include "server/password_cipher.h"
+#include "server/sqlite_api.h"
+#include "server/sqlite_database.h"
 #include "common/windows_dir.h"
 #include "tests/file_bytes.h"
 #include "tests/temp_dir.h"
@@ -108,6 +111,27 @@ bool WinSqliteIsThere() {
   if (library == nullptr) return false;
   FreeLibrary(library);
   return true;
+}
+
+// The library check before the store's first call, and the delay-loaded binding after it: a call
+// through the import library reaches the winsqlite3.dll of the system folder.
+TEST(SqliteApi, BindsTheSystemsLibraryOrSaysWhatIsMissing) {
+  if (!WinSqliteIsThere()) {
+    try {
+      fnLoadSqliteApi();
+      FAIL() << "winsqlite3.dll is missing, yet the check passed";
+    } catch (const ESqliteError& error) {
+      EXPECT_EQ(std::string(error.what()).rfind("winsqlite3.dll cannot be loaded (error ", 0), 0u) << error.what();
+    }
+    return;
+  }
+  ASSERT_NO_THROW(fnLoadSqliteApi());
+  const HMODULE library = GetModuleHandleW(L"winsqlite3.dll");
+  ASSERT_NE(library, nullptr);
+  const auto direct = reinterpret_cast<const char* (*)(int)>(
+      reinterpret_cast<void*>(GetProcAddress(library, "sqlite3_errstr")));
+  ASSERT_NE(direct, nullptr);
+  EXPECT_STREQ(sqlite3_errstr(SQLITE_OK), direct(SQLITE_OK));
 }
 
 // Windows 10 and later: the store works on the system's SQLite, passwords sealed at rest. Where

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Runs the Windows test program of the server's platform parts (GoogleTest) under Wine, in a fresh
-# Wine prefix of its own.
+# Wine prefix of its own: all of it as Wine is (no winsqlite3.dll), then its library check once more
+# with a stand-in winsqlite3.dll in the system folder.
 #
-#   wine_server_platform_test.sh <tessary_server_platform_tests.exe> [GoogleTest arguments...]
+#   wine_server_platform_test.sh <tessary_server_platform_tests.exe> <stand-in winsqlite3.dll>
 #
-# Exit status: the test program's (0 passed), or 77 skipped (no wine).
+# Exit status: 0 passed, 1 failed, 77 skipped (no wine).
 set -euo pipefail
 
 tests_exe=$(realpath "$1")
-shift
+stand_in_dll=$(realpath "$2")
 
 command -v wine >/dev/null || { echo "SKIPPED: wine is not installed (Debian package wine64)"; exit 77; }
 
@@ -22,4 +23,7 @@ trap cleanup EXIT
 
 # Boot the prefix before anything reads from a pipe of ours.
 wine cmd /c exit </dev/null >/dev/null 2>&1
-wine "$tests_exe" "$@" </dev/null
+wine "$tests_exe" </dev/null
+
+cp "$stand_in_dll" "$WINEPREFIX/drive_c/windows/system32/winsqlite3.dll"
+wine "$tests_exe" --gtest_filter='SqliteApi.*' </dev/null
