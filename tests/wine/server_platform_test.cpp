@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -111,6 +112,24 @@ bool WinSqliteIsThere() {
   if (library == nullptr) return false;
   FreeLibrary(library);
   return true;
+}
+
+// TessarySvr.exe carries its schema script as the raw-data resource "SQLDATA01", byte for byte. The
+// test script names both files.
+TEST(ServerProgram, CarriesTheSchemaScript) {
+  const char* program = std::getenv("TESSARY_SERVER_PROGRAM");
+  const char* script = std::getenv("TESSARY_SCHEMA_SCRIPT");
+  if (program == nullptr || script == nullptr) GTEST_SKIP() << "TESSARY_SERVER_PROGRAM and TESSARY_SCHEMA_SCRIPT unset";
+  const HMODULE module = LoadLibraryExA(program, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  ASSERT_NE(module, nullptr) << program;
+  const HRSRC found = FindResourceA(module, "SQLDATA01", MAKEINTRESOURCEA(10));
+  ASSERT_NE(found, nullptr);
+  const HGLOBAL loaded = LoadResource(module, found);
+  ASSERT_NE(loaded, nullptr);
+  const std::string carried(static_cast<const char*>(LockResource(loaded)), SizeofResource(module, found));
+  EXPECT_EQ(carried, ReadFileBytes(script));
+  EXPECT_FALSE(carried.empty());
+  FreeLibrary(module);
 }
 
 // The library check before the store's first call, and the delay-loaded binding after it: a call

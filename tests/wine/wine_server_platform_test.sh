@@ -3,13 +3,16 @@
 # Wine prefix of its own: all of it as Wine is (no winsqlite3.dll), then its library check once more
 # with a stand-in winsqlite3.dll in the system folder.
 #
-#   wine_server_platform_test.sh <tessary_server_platform_tests.exe> <stand-in winsqlite3.dll>
+#   wine_server_platform_test.sh <tessary_server_platform_tests.exe> <stand-in winsqlite3.dll> \
+#     <TessarySvr.exe> <the schema script it carries>
 #
 # Exit status: 0 passed, 1 failed, 77 skipped (no wine).
 set -euo pipefail
 
 tests_exe=$(realpath "$1")
 stand_in_dll=$(realpath "$2")
+server_exe=$(realpath "$3")
+schema_script=$(realpath "$4")
 
 command -v wine >/dev/null || { echo "SKIPPED: wine is not installed (Debian package wine64)"; exit 77; }
 
@@ -23,7 +26,8 @@ trap cleanup EXIT
 
 # Boot the prefix before anything reads from a pipe of ours.
 wine cmd /c exit </dev/null >/dev/null 2>&1
-wine "$tests_exe" </dev/null
+TESSARY_SERVER_PROGRAM=$(winepath -w "$server_exe" 2>/dev/null) \
+  TESSARY_SCHEMA_SCRIPT=$(winepath -w "$schema_script" 2>/dev/null) wine "$tests_exe" </dev/null
 
 cp "$stand_in_dll" "$WINEPREFIX/drive_c/windows/system32/winsqlite3.dll"
 wine "$tests_exe" --gtest_filter='SqliteApi.*' </dev/null
