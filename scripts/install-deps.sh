@@ -10,7 +10,7 @@ build_packages=(
 )
 test_packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev sqlite3 curl
-  slapd ldap-utils openssl
+  slapd ldap-utils openssl krb5-kdc krb5-admin-server
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 iproute2 util-linux
   nginx-light wrk
 )

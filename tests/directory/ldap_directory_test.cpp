@@ -14,6 +14,7 @@
 
 #include "common/ntads2.h"
 #include "tests/directory/test_directories.h"
+#include "tests/directory/test_processes.h"
 
 namespace tessary::test {
 namespace {

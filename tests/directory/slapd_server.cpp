@@ -1,22 +1,15 @@
 #include "tests/directory/slapd_server.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
 #include <grp.h>
-#include <netinet/in.h>
 #include <pwd.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
+
+#include "tests/directory/test_processes.h"
 
 namespace tessary::test {
 namespace {
@@ -24,44 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kSlapd = "/usr/sbin/slapd";
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  if (!out) throw std::runtime_error("cannot write " + path);
-}
-
-int FreeLoopbackPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof(address);
-  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    throw std::runtime_error("no free loopback port");
-  }
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
-
-bool Accepts(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-  ::close(fd);
-  return connected;
-}
 
 std::string DatabaseConfig(const std::string& suffix, const std::string& admin_dn, const std::string& folder,
                            const std::string& group_class) {
@@ -97,35 +52,9 @@ void GiveToServerAccount(const std::string& folder) {
   if (::chown(folder.c_str(), user->pw_uid, group_entry->gr_gid) != 0) throw std::runtime_error("chown " + folder);
 }
 
-// Starts `arguments` (the program first, found on PATH) with standard output and error going to
-// `log_file`, appended to when `append`.
-pid_t Spawn(const std::vector<std::string>& arguments, const std::string& log_file, bool append) {
-  const pid_t child = ::fork();
-  if (child < 0) throw std::runtime_error("fork failed");
-  if (child == 0) {
-    const int log = ::open(log_file.c_str(), O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC), 0644);
-    if (log >= 0) {
-      ::dup2(log, STDOUT_FILENO);
-      ::dup2(log, STDERR_FILENO);
-    }
-    std::vector<char*> argv;
-    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
-  return child;
-}
-
 }  // namespace
 
-int RunProgram(const std::vector<std::string>& arguments, const std::string& log_file) {
-  int status = 0;
-  ::waitpid(Spawn(arguments, log_file, false), &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-SlapdServer::SlapdServer() {
+SlapdServer::SlapdServer(const Kerberos& kerberos) {
   char folder_template[] = "/tmp/tessary-slapd-XXXXXX";
   if (!::mkdtemp(folder_template)) throw std::runtime_error("cannot make a temporary folder");
   folder_ = folder_template;
@@ -144,8 +73,9 @@ SlapdServer::SlapdServer() {
          << "moduleload memberof\n"
          << "pidfile " << folder_ << "/slapd.pid\n"
          << "TLSCertificateFile " << CertificateFile() << "\n"
-         << "TLSCertificateKeyFile " << folder_ << "/key.pem\n"
-         << DatabaseConfig("dc=corp,dc=example", kAdminDn, folder_ + "/corp", "group")
+         << "TLSCertificateKeyFile " << folder_ << "/key.pem\n";
+  if (!kerberos.host.empty()) AcceptKerberos(kerberos, config);
+  config << DatabaseConfig("dc=corp,dc=example", kAdminDn, folder_ + "/corp", "group")
          << DatabaseConfig("dc=openldap,dc=example", kOpenLdapAdminDn, folder_ + "/openldap", "groupOfNames");
   WriteFile(folder_ + "/slapd.conf", config.str());
   GiveToServerAccount(folder_);
@@ -178,6 +108,13 @@ std::string SlapdServer::LdapsUri() const { return "ldaps://127.0.0.1:" + std::t
 
 std::string SlapdServer::CertificateFile() const { return folder_ + "/certificate.pem"; }
 
+void SlapdServer::AcceptKerberos(const Kerberos& kerberos, std::ostringstream& config) {
+  const std::string keytab = folder_ + "/ldap.keytab";
+  fs::copy_file(kerberos.service_keytab, keytab);
+  ::setenv("KRB5_KTNAME", keytab.c_str(), 1);  // the server's Kerberos library reads its keys there
+  config << "sasl-host " << kerberos.host << "\nsasl-realm " << kerberos.realm << "\n";
+}
+
 void SlapdServer::MakeCertificate() {
   const std::string log_file = folder_ + "/openssl.log";
   const int code = RunProgram({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
@@ -192,26 +129,10 @@ void SlapdServer::Start() {
   std::vector<std::string> arguments{kSlapd, "-d", "0", "-f", folder_ + "/slapd.conf", "-h", Uri() + " " + LdapsUri()};
   if (::geteuid() == 0) arguments.insert(arguments.end(), {"-u", "nobody", "-g", "nogroup"});
   pid_ = Spawn(arguments, log_file, true);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (Accepts(port_) && Accepts(tls_port_)) return;
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
-      throw std::runtime_error("slapd ended at start: " + ReadFile(log_file));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  Stop();
-  throw std::runtime_error("slapd did not come up: " + ReadFile(log_file));
+  AwaitListening(pid_, {port_, tls_port_}, log_file);
 }
 
-void SlapdServer::Stop() {
-  if (pid_ <= 0) return;
-  ::kill(pid_, SIGTERM);
-  ::waitpid(pid_, nullptr, 0);
-  pid_ = -1;
-}
+void SlapdServer::Stop() { StopProcess(pid_); }
 
 void SlapdServer::Add(const std::string& ldif, const std::string& admin_dn) {
   const std::string ldif_file = folder_ + "/add.ldif";

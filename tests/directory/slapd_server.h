@@ -4,11 +4,13 @@
 //   dc=corp,dc=example      Active Directory-shaped accounts (ad.schema; memberOf kept by the overlay)
 //   dc=openldap,dc=example  OpenLDAP-shaped accounts (inetOrgPerson, groupOfNames)
 // It speaks plain LDAP (with StartTLS) on one port and LDAPS on another, with a self-signed
-// certificate for 127.0.0.1 made at start. Both databases return at most kSizeLimit entries to a search, or per page of a paged search, so
-// listings longer than that only come back through paging.
+// certificate for 127.0.0.1 made at start. Both databases return at most kSizeLimit entries to a
+// search, or per page of a paged search, so listings longer than that only come back through paging.
+// With Kerberos options it also accepts SASL GSSAPI binds.
 
 #include <sys/types.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,8 +23,15 @@ class SlapdServer {
   static constexpr const char* kOpenLdapAdminDn = "cn=admin,dc=openldap,dc=example";
   static constexpr const char* kAdminPassword = "admin-secret";
 
+  // What the server needs to accept Kerberos (SASL GSSAPI) binds; empty: it does not.
+  struct Kerberos {
+    std::string host;            // the host name clients build the service principal ldap/<host> from
+    std::string realm;
+    std::string service_keytab;  // holds ldap/<host>@<realm>; copied for the server's own use
+  };
+
   // Writes the configuration and starts the server; throws std::runtime_error when it does not come up.
-  SlapdServer();
+  explicit SlapdServer(const Kerberos& kerberos = {});
   ~SlapdServer();
   SlapdServer(const SlapdServer&) = delete;
   SlapdServer& operator=(const SlapdServer&) = delete;
@@ -40,14 +49,12 @@ class SlapdServer {
 
  private:
   void MakeCertificate();
+  void AcceptKerberos(const Kerberos& kerberos, std::ostringstream& config);
 
   std::string folder_;
   int port_ = 0;
   int tls_port_ = 0;
   pid_t pid_ = -1;
 };
-
-// Runs `arguments` (the program first), standard output and error into `log_file`; returns the exit code.
-int RunProgram(const std::vector<std::string>& arguments, const std::string& log_file);
 
 }  // namespace tessary::test
