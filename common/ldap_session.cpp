@@ -1,10 +1,11 @@
 #include "common/ldap_session.h"
 
+#include <fcntl.h>
 #include <ldap.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <fstream>
 #include <memory>
 
 #include "common/text_rules.h"
@@ -49,16 +50,27 @@ void SetOption(LDAP* ld, int option, const void* value, const char* what) {
 // The bind password: the whole file less its line ends. The file must be readable by its owner only.
 std::string ReadPasswordFile(const std::string& path) {
   if (path.empty()) throw EDirectoryError("A bind DN is set but no password file");
+  struct File {
+    int fd;
+    ~File() {
+      if (fd >= 0) ::close(fd);
+    }
+  } file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  const int fd = file.fd;
+  if (fd < 0) throw EDirectoryError("The password file " + path + " cannot be read");
+  // Checked on the opened file itself, so that the file cannot be swapped in between.
   struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) throw EDirectoryError("The password file " + path + " cannot be read");
+  if (::fstat(fd, &status) != 0) throw EDirectoryError("The password file " + path + " cannot be read");
   if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
     throw EDirectoryError("The password file " + path + " may be read by others; allow its owner only");
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw EDirectoryError("The password file " + path + " cannot be read");
   std::string password;
-  for (char c; in.get(c);) password += c;
-  if (in.bad()) throw EDirectoryError("The password file " + path + " cannot be read");
+  char buffer[256];
+  for (ssize_t count; (count = ::read(fd, buffer, sizeof(buffer))) != 0;) {
+    if (count < 0) throw EDirectoryError("The password file " + path + " cannot be read");
+    password.append(buffer, static_cast<std::size_t>(count));
+  }
+  explicit_bzero(buffer, sizeof(buffer));
   while (!password.empty() && (password.back() == '\n' || password.back() == '\r')) password.pop_back();
   return password;
 }

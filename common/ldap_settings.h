@@ -10,7 +10,7 @@ namespace tessary {
 struct LdapSettings {
   enum class Bind { Simple, Gssapi };
 
-  std::string uri;      // "ldap://host[:port]" or "ldaps://host[:port]"
+  std::string uri;      // "ldap://host[:port]" or "ldaps://host[:port]"; several, blank-separated, tried in turn
   std::string base_dn;  // where accounts are searched, e.g. "DC=corp,DC=example"
   bool start_tls = false;
   std::string ca_file;  // certificates trusted for TLS; empty: the system's (/etc/ldap/ldap.conf)

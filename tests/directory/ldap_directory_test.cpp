@@ -97,6 +97,11 @@ TEST_F(LdapDirectoryTest, StoppedDirectoryGivesNoGroupsAndComesBackWhenRestarted
   EXPECT_EQ(GroupsOf("alice"), before);
 }
 
+TEST_F(LdapDirectoryTest, SeveralAddressesAreTriedInTurn) {
+  settings_.uri = "ldap://127.0.0.1:1/ " + server_.Uri();  // the first domain controller is down
+  EXPECT_EQ(GroupsOf("alice"), CorpMemberships().front().groups);
+}
+
 TEST_F(LdapDirectoryTest, ServerThatNeverAnswersIsGivenUpAfterTheTimeOut) {
   const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
