@@ -1,0 +1,226 @@
+#!/usr/bin/env bash
+# Measures TessarySvr under load and prints a table: getall, drivebyuser and adddrive against a store
+# of 100,000 assignments at several numbers of concurrent clients, one request per connection, with
+# the server's peak memory; beside each, nginx serving a static body of the same size with
+# keep-alive off, as the reference. drivebyuser is measured again with the file directory, users in
+# 5 groups each.
+#
+#   bench/run.sh            the full run (a few minutes)
+#   bench/run.sh --quick    fewer levels and requests, to check that everything works
+#
+# Builds into build-bench/ (Release). Everything runs inside a private network namespace: the
+# servers listen on its loopback only (TessarySvr on its fixed port 2560), and no other program on
+# the machine sees the load. Needs root for that namespace (the script asks sudo for it otherwise).
+# Nothing is asserted on time: the figures depend on the machine and on whatever else it runs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=build-bench
+
+if [ -z "${TESSARY_BENCH_INSIDE:-}" ]; then
+  scripts/install-deps.sh all
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSARY_BUILD_TESTS=OFF >/dev/null
+  cmake --build "$build" -j2 --target TessarySvr tessary_load_tool tessary_seed_store
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  exec $sudo env TESSARY_BENCH_INSIDE=1 unshare --net "$0" "$@"
+fi
+
+ip link set lo up
+echo "Machine: $(nproc) cores; load before the run:$(cut -d' ' -f1-3 /proc/loadavg | sed 's/^/ /')"
+
+# Concurrent clients per run, and how many requests a run makes (it also ends after max_seconds).
+# getall answers the whole store (about 6 MB) and takes a large part of a second even alone, so it
+# runs fewer requests, and not at 128 clients, whose answers would only wait behind one another.
+levels=(1 8 32 128)
+getall_levels=(1 8 32)
+getall_requests=32
+drive_requests=20000
+add_requests=5000
+max_seconds=20
+if [ "${1:-}" = "--quick" ]; then
+  levels=(1 8)
+  getall_levels=(1 8)
+  getall_requests=8
+  drive_requests=500
+  add_requests=200
+  max_seconds=5
+fi
+
+tessary_port=2560
+nginx_port=8080
+work=$(mktemp -d /tmp/tessary-bench-XXXXXX)
+chmod 755 "$work"
+server_pid=""
+nginx_pid=""
+stop_pid() {  # <pid>: stops a process this script started and waits for it
+  [ -n "$1" ] || return 0
+  kill -TERM "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+}
+cleanup() {
+  stop_pid "$server_pid"
+  stop_pid "$nginx_pid"
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+wait_for_port() {  # <port>: until something accepts there, at most 10 s
+  for _ in $(seq 100); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return 0
+    sleep 0.1
+  done
+  echo "nothing listens on port $1" >&2
+  return 1
+}
+
+# The store: seeded once (on a memory file system when there is one: the store's own API commits
+# every row), then copied for each server start so that every endpoint starts from the same 100,000 rows.
+echo "Seeding 100,000 assignments..."
+seed_parent=/dev/shm
+[ -d "$seed_parent" ] || seed_parent="$work"
+seed=$(mktemp -d "$seed_parent/tessary-seed-XXXXXX")
+"$build/bench/tessary_seed_store" "$seed" "$work/directory.txt"
+mkdir "$work/template"
+cp "$seed/netdrivebd.db3" "$seed/netdrivebd.key" "$work/template/"
+rm -rf "$seed"
+
+# Starts TessarySvr on a fresh copy of the store; $1 names the run, $2 (optional) is the directory
+# settings file.
+start_tessary() {
+  local folder="$work/server-$1"
+  mkdir "$folder"
+  cp -p "$work/template/"* "$folder/"
+  TESSARY_SYSTEM_DIR="$folder/" TESSARY_DIRECTORY_CONF="${2:-$work/no-directory.conf}" \
+    "$build/server/TessarySvr" &
+  server_pid=$!
+  wait_for_port "$tessary_port"
+}
+# Stops TessarySvr and prints its peak resident memory in MiB.
+stop_tessary() {
+  local peak_kib
+  peak_kib=$(awk '/^VmHWM:/ { print $2 }' "/proc/$server_pid/status")
+  stop_pid "$server_pid"
+  server_pid=""
+  echo $((peak_kib / 1024))
+}
+
+# nginx, serving under the endpoint's own path a file holding the body TessarySvr gave for it.
+mkdir -p "$work/nginx/www" "$work/nginx/temp"
+cat >"$work/nginx/nginx.conf" <<EOF
+daemon off;
+worker_processes auto;
+pid $work/nginx/nginx.pid;
+error_log $work/nginx/error.log;
+events { worker_connections 1024; }
+http {
+  access_log off;
+  keepalive_timeout 0;
+  default_type text/plain;
+  client_body_temp_path $work/nginx/temp;
+  proxy_temp_path $work/nginx/temp;
+  fastcgi_temp_path $work/nginx/temp;
+  server {
+    listen 127.0.0.1:$nginx_port;
+    root $work/nginx/www;
+  }
+}
+EOF
+/usr/sbin/nginx -c "$work/nginx/nginx.conf" -e "$work/nginx/error.log" &
+nginx_pid=$!
+wait_for_port "$nginx_port"
+
+results="$work/results.txt"
+memory="$work/memory.txt"
+: >"$results"
+: >"$memory"
+
+# load <port> <path> <clients> <requests> [<vary>]: one load run; prints its figures line.
+load() {
+  "$build/bench/tessary_load_tool" --port "$1" --path "$2" --connections "$3" --requests "$4" \
+    --seconds "$max_seconds" --vary "${5:-0}"
+}
+
+# measure <endpoint label> <directory label> <Tessary path> <requests> <vary> <static file> <levels...>:
+# each level against TessarySvr (running) and against nginx serving the static file.
+measure() {
+  local label=$1 directory=$2 path=$3 requests=$4 vary=$5 static=$6 clients tessary reference
+  shift 6
+  for clients in "$@"; do
+    echo "  $label ($directory), $clients clients, up to $requests requests"
+    tessary=$(load "$tessary_port" "$path" "$clients" "$requests" "$vary")
+    reference=$(load "$nginx_port" "/$static" "$clients" "$requests")
+    echo "$label $directory $clients $tessary | $reference" >>"$results"
+  done
+}
+
+# The body TessarySvr gives for `path`, saved as the static file nginx serves for it.
+save_body() {  # <path> <static file>
+  curl -sS -o "$work/nginx/www/$2" "http://127.0.0.1:$tessary_port$1"
+}
+
+echo "TessarySvr without a directory:"
+for endpoint in getall drivebyuser adddrive; do
+  start_tessary "$endpoint"
+  case $endpoint in
+    getall)
+      save_body /getall.html getall.html
+      measure getall none /getall.html "$getall_requests" 0 getall.html "${getall_levels[@]}" ;;
+    drivebyuser)
+      save_body '/drivebyuser.html?username=user1' drivebyuser.html
+      measure drivebyuser none '/drivebyuser.html?username=user{}' "$drive_requests" 30000 drivebyuser.html \
+        "${levels[@]}" ;;
+    adddrive)
+      path='/adddrive.html?tipo=0&username=newuser&groupname=newuser&letra=K&ruta=%5C%5Cfs9%5Cnew&ouser=0'
+      printf 'OKRWBGU9497|JTI-PJ' >"$work/nginx/www/adddrive.html"
+      measure adddrive none "$path" "$add_requests" 0 adddrive.html "${levels[@]}" ;;
+  esac
+  echo "$endpoint none $(stop_tessary)" >>"$memory"
+done
+
+# drivebyuser with a directory: the users asked for are the directory's 1,000, each in 5 groups, so
+# every answer holds 3 own and 10 group records. Skipped when the server leaves the groups out.
+measure_directory() {  # <directory label> <settings file>
+  start_tessary "drivebyuser-$1" "$2"
+  save_body '/drivebyuser.html?username=user1' "drivebyuser-$1.html"
+  if [ "$(tr -cd '|' <"$work/nginx/www/drivebyuser-$1.html" | wc -c)" -lt 13 ]; then
+    echo "  skipped: the answer holds no group records: $(head -c 200 "$work/nginx/www/drivebyuser-$1.html")"
+    stop_tessary >/dev/null
+    return
+  fi
+  measure drivebyuser "$1" '/drivebyuser.html?username=user{}' "$drive_requests" 1000 "drivebyuser-$1.html" \
+    "${levels[@]}"
+  echo "drivebyuser $1 $(stop_tessary)" >>"$memory"
+}
+
+echo "TessarySvr with the file directory:"
+cat >"$work/file-directory.conf" <<EOF
+[directory]
+backend=file
+domain=BENCH
+file=directory.txt
+EOF
+measure_directory file "$work/file-directory.conf"
+
+# The table. Figures per level: requests/s, latency percentiles in ms; the ratio is TessarySvr's
+# requests/s over nginx's.
+field() { sed -n "s/.*$1=\([^ ]*\).*/\1/p" <<<"$2"; }
+echo
+printf '%-12s %-6s %7s | %9s %8s %8s %8s %8s %6s | %9s %8s | %6s | %9s\n' \
+  endpoint dir clients 'req/s' p50_ms p90_ms p99_ms max_ms failed 'nginx r/s' p99_ms ratio body_B
+while read -r label directory clients rest; do
+  tessary=${rest%%|*}
+  reference=${rest#*|}
+  rps=$(field rps "$tessary")
+  nginx_rps=$(field rps "$reference")
+  ratio=$(awk -v a="$rps" -v b="$nginx_rps" 'BEGIN { printf (b > 0 ? "%.2f" : "-"), a / b }')
+  printf '%-12s %-6s %7s | %9s %8s %8s %8s %8s %6s | %9s %8s | %6s | %9s\n' "$label" "$directory" "$clients" \
+    "$rps" "$(field p50_ms "$tessary")" "$(field p90_ms "$tessary")" "$(field p99_ms "$tessary")" \
+    "$(field max_ms "$tessary")" "$(field failed "$tessary")" "$nginx_rps" "$(field p99_ms "$reference")" \
+    "$ratio" "$(field body_bytes "$tessary")"
+done <"$results"
+echo
+echo "Load after the run: $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 min; other work on the machine skews the figures)"
+echo "TessarySvr peak resident memory (VmHWM) per server run:"
+while read -r label directory mib; do
+  printf '  %-12s %-6s %6s MiB\n' "$label" "$directory" "$mib"
+done <"$memory"
