@@ -2,8 +2,9 @@
 # Measures TessarySvr under load and prints a table: getall, drivebyuser and adddrive against a store
 # of 100,000 assignments at several numbers of concurrent clients, one request per connection, with
 # the server's peak memory; beside each, nginx serving a static body of the same size with
-# keep-alive off, as the reference. drivebyuser is measured again with the file directory, users in
-# 5 groups each.
+# keep-alive off, as the reference. drivebyuser is measured again with the file directory and with a
+# real slapd, users in 5 groups each; then the drive resolution alone, in-process
+# (bench/drivebyuser_directory.cpp).
 #
 #   bench/run.sh            the full run (a few minutes)
 #   bench/run.sh --quick    fewer levels and requests, to check that everything works
@@ -19,7 +20,8 @@ build=build-bench
 if [ -z "${TESSARY_BENCH_INSIDE:-}" ]; then
   scripts/install-deps.sh all
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSARY_BUILD_TESTS=OFF >/dev/null
-  cmake --build "$build" -j2 --target TessarySvr tessary_load_tool tessary_seed_store
+  cmake --build "$build" -j2 --target TessarySvr tessary_load_tool tessary_seed_store \
+    tessary_bench_slapd drivebyuser_directory
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   exec $sudo env TESSARY_BENCH_INSIDE=1 unshare --net "$0" "$@"
@@ -52,6 +54,7 @@ work=$(mktemp -d /tmp/tessary-bench-XXXXXX)
 chmod 755 "$work"
 server_pid=""
 nginx_pid=""
+slapd_pid=""
 stop_pid() {  # <pid>: stops a process this script started and waits for it
   [ -n "$1" ] || return 0
   kill -TERM "$1" 2>/dev/null || true
@@ -60,6 +63,7 @@ stop_pid() {  # <pid>: stops a process this script started and waits for it
 cleanup() {
   stop_pid "$server_pid"
   stop_pid "$nginx_pid"
+  stop_pid "$slapd_pid"
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -201,6 +205,19 @@ file=directory.txt
 EOF
 measure_directory file "$work/file-directory.conf"
 
+echo "TessarySvr with slapd:"
+mkfifo "$work/slapd-ready"
+"$build/bench/tessary_bench_slapd" "$work/ldap-directory.conf" >"$work/slapd-ready" &
+slapd_pid=$!
+read -r ready <"$work/slapd-ready" || ready=""
+if [ "$ready" = ready ]; then
+  measure_directory ldap "$work/ldap-directory.conf"
+else
+  echo "  skipped: slapd did not start"
+fi
+stop_pid "$slapd_pid"
+slapd_pid=""
+
 # The table. Figures per level: requests/s, latency percentiles in ms; the ratio is TessarySvr's
 # requests/s over nginx's.
 field() { sed -n "s/.*$1=\([^ ]*\).*/\1/p" <<<"$2"; }
@@ -224,3 +241,7 @@ echo "TessarySvr peak resident memory (VmHWM) per server run:"
 while read -r label directory mib; do
   printf '  %-12s %-6s %6s MiB\n' "$label" "$directory" "$mib"
 done <"$memory"
+
+echo
+echo "The drive resolution alone, in-process (no HTTP):"
+"$build/bench/drivebyuser_directory" "$([ "${1:-}" = "--quick" ] && echo 1 || echo 3)"
