@@ -24,17 +24,19 @@ constexpr const char* kLetters = "JKLMNOPQRSTUVWXYZ";
 // Assignment `index` of `owner`, as the console writes it: the name in both name columns; every
 // seventh one connects with an account of its own.
 AssignmentValues fnAssignment(const std::string& owner, bool is_group, std::size_t index) {
-  AssignmentValues values;
-  values.ndtype = is_group ? "1" : "0";
-  values.ndusername = owner;
-  values.ndgroupname = owner;
-  values.ndletter = std::string(1, kLetters[index % 17]);
-  values.ndpath = "\\\\fs" + std::to_string(index % 8 + 1) + "\\" + owner + "-" + std::to_string(index);
   const bool own_account = index % 7 == 0;
-  values.ndcususr = own_account ? "1" : "0";
-  values.ndcususer = own_account ? "svc-" + owner : "";
-  values.ndcuspass = own_account ? "Pw-" + owner + "-" + std::to_string(index) : "";
-  return values;
+  return AssignmentValues{
+      .ndtype = is_group ? "1" : "0",
+      .ndusername = owner,
+      .ndgroupname = owner,
+      .ndletter = std::string(1, kLetters[index % 17]),
+      .ndpath = "\\\\fs" + std::to_string(index % 8 + 1) + "\\" + owner + "-" + std::to_string(index),
+      .ndcususr = own_account ? "1" : "0",
+      .ndcususer = own_account ? "svc-" + owner : "",
+      .ndcuspass = own_account ? "Pw-" + owner + "-" + std::to_string(index) : "",
+      .ndenabled = {},  // an insert takes the column defaults
+      .nddeleted = {},
+  };
 }
 
 void fnSeedStore(const std::string& system_dir) {
