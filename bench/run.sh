@@ -51,7 +51,7 @@ fi
 tessary_port=2560
 nginx_port=8080
 work=$(mktemp -d /tmp/tessary-bench-XXXXXX)
-chmod 755 "$work"
+chmod 755 "$work"  # nginx's workers run as nobody and read the bodies from here
 server_pid=""
 nginx_pid=""
 slapd_pid=""
