@@ -153,6 +153,19 @@ TEST(SqliteApi, BindsTheSystemsLibraryOrSaysWhatIsMissing) {
   EXPECT_STREQ(sqlite3_errstr(SQLITE_OK), direct(SQLITE_OK));
 }
 
+// A library that lacks a function the store calls is refused up front, naming the function. Run by
+// the test script with a stand-in that leaves out the function it names.
+TEST(SqliteApi, NamesAMissingFunction) {
+  const char* left_out = std::getenv("TESSARY_WINSQLITE3_LEFT_OUT");
+  if (left_out == nullptr) GTEST_SKIP() << "TESSARY_WINSQLITE3_LEFT_OUT unset";
+  try {
+    fnLoadSqliteApi();
+    FAIL() << "the check passed without " << left_out;
+  } catch (const ESqliteError& error) {
+    EXPECT_EQ(std::string(error.what()), std::string("winsqlite3.dll has no function ") + left_out);
+  }
+}
+
 // Windows 10 and later: the store works on the system's SQLite, passwords sealed at rest. Where
 // winsqlite3.dll is missing (older Windows, Wine): the opening fails with a log line naming the
 // library, no file is left, and every operation fails instead of the program ending.

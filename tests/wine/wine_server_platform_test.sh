@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # Runs the Windows test program of the server's platform parts (GoogleTest) under Wine, in a fresh
 # Wine prefix of its own: all of it as Wine is (no winsqlite3.dll), then its library check once more
-# with a stand-in winsqlite3.dll in the system folder.
+# with a stand-in winsqlite3.dll in the system folder, and once with a stand-in that lacks
+# sqlite3_step.
 #
 #   wine_server_platform_test.sh <tessary_server_platform_tests.exe> <stand-in winsqlite3.dll> \
-#     <TessarySvr.exe> <the schema script it carries>
+#     <partial stand-in winsqlite3.dll> <TessarySvr.exe> <the schema script it carries>
 #
 # Exit status: 0 passed, 1 failed, 77 skipped (no wine).
 set -euo pipefail
 
 tests_exe=$(realpath "$1")
 stand_in_dll=$(realpath "$2")
-server_exe=$(realpath "$3")
-schema_script=$(realpath "$4")
+partial_stand_in_dll=$(realpath "$3")
+server_exe=$(realpath "$4")
+schema_script=$(realpath "$5")
 
 command -v wine >/dev/null || { echo "SKIPPED: wine is not installed (Debian package wine64)"; exit 77; }
 
@@ -30,4 +32,7 @@ TESSARY_SERVER_PROGRAM=$(winepath -w "$server_exe" 2>/dev/null) \
   TESSARY_SCHEMA_SCRIPT=$(winepath -w "$schema_script" 2>/dev/null) wine "$tests_exe" </dev/null
 
 cp "$stand_in_dll" "$WINEPREFIX/drive_c/windows/system32/winsqlite3.dll"
-wine "$tests_exe" --gtest_filter='SqliteApi.*' </dev/null
+wine "$tests_exe" --gtest_filter='SqliteApi.Binds*' </dev/null
+
+cp "$partial_stand_in_dll" "$WINEPREFIX/drive_c/windows/system32/winsqlite3.dll"
+TESSARY_WINSQLITE3_LEFT_OUT=sqlite3_step wine "$tests_exe" --gtest_filter='SqliteApi.Names*' </dev/null
