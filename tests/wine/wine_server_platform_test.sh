@@ -25,6 +25,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# Stopped from outside (a test time-out, Ctrl+C): clean up too, or a pinned wineserver stays behind.
+trap 'exit 1' TERM INT HUP
 
 # Boot the prefix before anything reads from a pipe of ours.
 wine cmd /c exit </dev/null >/dev/null 2>&1

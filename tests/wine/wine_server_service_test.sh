@@ -28,6 +28,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# Stopped from outside (a test time-out, Ctrl+C): clean up too, or a pinned wineserver stays behind.
+trap 'exit 1' TERM INT HUP
 
 listening() { (exec 3<>/dev/tcp/127.0.0.1/2560) 2>/dev/null; }
 wait_until() {  # seconds command...
