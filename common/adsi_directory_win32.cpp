@@ -65,20 +65,8 @@ class Variant {
   VARIANT value_;
 };
 
-// The system's message for `result`.
-std::string SystemMessage(HRESULT result) {
-  wchar_t* buffer = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-      static_cast<DWORD>(result), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::string message = length ? fnUtf8FromWide(std::wstring_view(buffer, length)) : "Unknown error";
-  LocalFree(buffer);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
-  return message;
-}
-
 void Check(HRESULT result) {
-  if (FAILED(result)) throw EDirectoryError(SystemMessage(result));
+  if (FAILED(result)) throw EDirectoryError(fnSystemErrorText(static_cast<unsigned long>(result)));
 }
 
 bool CanBeAccountName(std::string_view name) { return name.find_first_of(std::string_view("/\\,\0", 4)) == name.npos; }
