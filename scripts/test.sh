@@ -19,6 +19,25 @@ if [ ! -f "$results" ]; then
   echo "Summary: ctest wrote no results (exit status $status)"
   exit $((status == 0 ? 1 : status))
 fi
+# ctest shows no output of a test that did not run: name each with its reason (the test's own
+# "SKIPPED: ..." line or the line after GoogleTest's "Skipped", else ctest's).
+awk '
+  function text(s) {
+    gsub(/&quot;/, "\"", s); gsub(/&apos;/, "\047", s); gsub(/&lt;/, "<", s); gsub(/&gt;/, ">", s)
+    gsub(/&amp;/, "\\&", s); return s
+  }
+  /<testcase / {
+    name = $0; sub(/.*<testcase name="/, "", name); sub(/".*/, "", name)
+    listed = /status="(notrun|disabled)"/; reason = /status="disabled"/ ? "disabled" : ""; next_line = 0
+  }
+  !listed { next }
+  next_line { reason = $0; next_line = 0 }
+  /<skipped message="/ && reason == "" { reason = $0; sub(/.*<skipped message="/, "", reason); sub(/"\/>.*/, "", reason) }
+  /: Skipped$/ { next_line = 1 }
+  /SKIPPED: / { reason = $0; sub(/.*SKIPPED: /, "", reason) }
+  /<\/testcase>/ { if (!shown++) print "Tests that did not run:"; print "  " name ": " text(reason); listed = 0 }
+' "$results"
+
 passed=$(count '<testcase [^>]*status="run"')
 failed=$(count '<testcase [^>]*status="fail"')
 skipped_itself=$(count '<skipped message="SKIP_')
