@@ -32,7 +32,9 @@ awk '
   }
   !listed { next }
   next_line { reason = $0; next_line = 0 }
-  /<skipped message="/ && reason == "" { reason = $0; sub(/.*<skipped message="/, "", reason); sub(/"\/>.*/, "", reason) }
+  /<skipped message="/ && reason == "" {
+    reason = $0; sub(/.*<skipped message="/, "", reason); sub(/"\/>.*/, "", reason)
+  }
   /: Skipped$/ { next_line = 1 }
   /SKIPPED: / { reason = $0; sub(/.*SKIPPED: /, "", reason) }
   /<\/testcase>/ { if (!shown++) print "Tests that did not run:"; print "  " name ": " text(reason); listed = 0 }
