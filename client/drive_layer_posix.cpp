@@ -19,8 +19,8 @@
 #include <system_error>
 
 #include "client/drive_layer.h"
-#include "common/errors.h"
-#include "common/text_rules.h"
+#include "system/errors.h"
+#include "text/text_rules.h"
 
 namespace tessary {
 namespace {

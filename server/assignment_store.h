@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "protocol/drive_assignment.h"
+
 namespace tessary {
 
 class TArchivoLog;
@@ -21,22 +23,6 @@ class TArchivoLog;
 class EStoreError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
-};
-
-// One row of tlbNetDrive, fields in table order. Text read from a NULL column is empty text; the
-// nullable integer columns are empty optionals then.
-struct DriveAssignment {
-  std::int64_t netdriveid = 0;
-  std::int64_t ndtype = 0;
-  std::string ndusername;
-  std::string ndgroupname;
-  std::string ndletter;
-  std::string ndpath;
-  std::int64_t ndcususr = 0;
-  std::string ndcususer;
-  std::string ndcuspass;  // decrypted
-  std::optional<std::int64_t> ndenabled;
-  std::optional<std::int64_t> nddeleted;
 };
 
 // Column values as received from outside (query values), validated and bound by the store.
@@ -53,6 +39,10 @@ struct AssignmentValues {
   std::string nddeleted;  // used by fnUpdateAssignment only
 };
 
+// What a listing does with the stored ndcuspass: open it (a value that does not open fails the
+// listing with EStoreError), or leave it closed and give empty text, for callers that never use it.
+enum class PasswordField { kOpened, kLeftOut };
+
 class AssignmentStore {
  public:
   // `system_dir` ends in a separator; the database and its key file live there. Opens nothing yet.
@@ -67,8 +57,10 @@ class AssignmentStore {
   void fnActivarAlmacenamiento();
 
   std::vector<DriveAssignment> fnListActive();
-  std::vector<DriveAssignment> fnListByUser(std::string_view user_name);
-  std::vector<DriveAssignment> fnListActiveByGroup(std::string_view group_name);
+  std::vector<DriveAssignment> fnListByUser(std::string_view user_name,
+                                            PasswordField password = PasswordField::kOpened);
+  std::vector<DriveAssignment> fnListActiveByGroup(std::string_view group_name,
+                                                   PasswordField password = PasswordField::kOpened);
 
   void fnAddAssignment(const AssignmentValues& values);
   void fnUpdateAssignment(std::string_view netdriveid, const AssignmentValues& values);

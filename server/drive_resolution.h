@@ -12,11 +12,12 @@ class Directory;
 
 // The body of the drivebyuser answer for `user_name` (used exactly as given):
 //   - every row whose ndusername is `user_name`, whatever its state, as a full record with an empty
-//     ndcuspass field (the answer goes to anyone who asks, so it never carries a password);
+//     ndcuspass field (the answer goes to anyone who asks, so it never carries a password, and the
+//     stored one is never opened);
 //   - then, for each group `directory` lists for the user in `domain` (in its order; names trimmed
 //     and lower-cased), its enabled, undeleted rows as group records. `directory` may be null: no
 //     directory, no group records.
-// Empty text when there is no record at all, else "VIDIRAZ2015|" followed by the records, trimmed.
+// The records make a drive list body (fnDriveListText): empty text when there is none.
 // Throws when the store or the directory fails: a partial list would make the client remove drives
 // the user still has. Runs on any request thread; the directory calls hold no store lock.
 std::string fnDrivesByUser(AssignmentStore& store, Directory* directory, std::string_view domain,

@@ -3,8 +3,8 @@
 #include <exception>
 #include <string>
 
-#include "common/message_box.h"
-#include "common/text_rules.h"
+#include "system/message_box.h"
+#include "text/text_rules.h"
 
 namespace tessary {
 namespace {
