@@ -44,10 +44,14 @@ fi
 mount -t tmpfs -o mode=0755 tessary-test-run /run
 deb=$(compgen -G "$debs/tessary-server_*.deb" | head -n 1)
 work=$(mktemp -d)
+# None of these were on the machine at the start: whatever a failed step leaves behind goes.
 cleanup() {
   status=$(dpkg-query -W -f='${db:Status-Status}' tessary-server 2>/dev/null || true)
   if [ -n "$status" ] && [ "$status" != not-installed ]; then dpkg -P tessary-server >/dev/null 2>&1 || true; fi
-  rm -rf "$work"
+  rm -rf "$work" "$state_dir" /etc/tessary "$wants_link" "/var/lib/systemd/deb-systemd-helper-enabled/$unit.dsh-also" \
+    "/var/lib/systemd/deb-systemd-helper-enabled/multi-user.target.wants/$unit"
+  if getent passwd tessary >/dev/null; then userdel tessary 2>/dev/null || true; fi
+  if getent group tessary >/dev/null; then groupdel tessary 2>/dev/null || true; fi
 }
 trap cleanup EXIT
 
@@ -95,7 +99,8 @@ run_installed_server() {
 check_purged() {
   expect_equal "status after purge" "$(package_status)" unknown
   expect_absent "$state_dir" /etc/tessary /usr/sbin/TessarySvr "$unit_file" "$wants_link" \
-    "/var/lib/systemd/deb-systemd-helper-enabled/$unit.dsh-also" "/var/lib/systemd/deb-systemd-helper-masked/$unit"
+    "/var/lib/systemd/deb-systemd-helper-enabled/$unit.dsh-also" \
+    "/var/lib/systemd/deb-systemd-helper-enabled/multi-user.target.wants/$unit" "/var/lib/systemd/deb-systemd-helper-masked/$unit"
   ! getent passwd tessary >/dev/null || fail "the user tessary is still there"
   ! getent group tessary >/dev/null || fail "the group tessary is still there"
 }
