@@ -52,7 +52,6 @@ endfunction()
 tessary_gzip_doc("${packaging_build_dir}/changelog.Debian" "${packaging_build_dir}/changelog.Debian.gz")
 tessary_gzip_doc("${packaging_dir}/server/TessarySvr.8" "${packaging_build_dir}/TessarySvr.8.gz")
 tessary_gzip_doc("${packaging_dir}/client/TessaryCli.1" "${packaging_build_dir}/TessaryCli.1.gz")
-add_custom_target(tessary_package_docs ALL DEPENDS ${tessary_compressed_docs})
 
 # Installs the copyright file and the changelog into /usr/share/doc/<package>.
 function(tessary_package_docs component package)
@@ -100,6 +99,9 @@ set(tessary_package_components server client)
 # tessary-console: the console and its help, when this build has them.
 if(TARGET TessaryManager)
   install(TARGETS TessaryManager RUNTIME DESTINATION bin COMPONENT console EXCLUDE_FROM_ALL)
+  tessary_gzip_doc("${packaging_dir}/console/TessaryManager.1" "${packaging_build_dir}/TessaryManager.1.gz")
+  install(FILES "${packaging_build_dir}/TessaryManager.1.gz"
+    DESTINATION share/man/man1 COMPONENT console EXCLUDE_FROM_ALL)
   install(FILES "${packaging_dir}/console/tessary-console.desktop"
     DESTINATION share/applications COMPONENT console EXCLUDE_FROM_ALL)
   install(FILES "${packaging_dir}/console/tessary-console.svg"
@@ -147,6 +149,7 @@ else()
   message(STATUS "tessary-windows is not packaged: set TESSARY_WINDOWS_BUILD_DIR to a cross build")
 endif()
 
+add_custom_target(tessary_package_docs ALL DEPENDS ${tessary_compressed_docs})
 set(CPACK_COMPONENTS_ALL ${tessary_package_components})
 include(CPack)
 

@@ -109,15 +109,17 @@ $(docs tessary-client)" libc6 libcurl4 'libstdc\+\+6'
       help_files=""
       if [ "$with_help" = yes ]; then
         deb=$(deb_of tessary-console)
-        # The help's topics are whatever the help holds; it must hold the compiled file and an index.
+        # The help holds the compiled file and its topics as HTML (at least one), each 0644.
         help_files=$(printf -- '-rw-r--r-- usr/share/tessary/help/help.chm\n')
         if [ -n "$deb" ]; then
-          help_files+=$'\n'$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ && $6 ~ /^\.\/usr\/share\/tessary\/help\/html\// { sub("^\\./", "", $6); print "-rw-r--r--", $6 }')
-          dpkg-deb -c "$deb" | grep -Eq ' \./usr/share/tessary/help/html/.+\.html?$' || fail "tessary-console: no HTML help topics"
+          topics=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ && $6 ~ /^\.\/usr\/share\/tessary\/help\/html\// { sub("^\\./", "", $6); print $6 }')
+          grep -Eq '\.html?$' <<<"$topics" || fail "tessary-console: no HTML help topics"
+          help_files+=$'\n'$(sed 's/^/-rw-r--r-- /' <<<"$topics")
         fi
       fi
       check_package tessary-console "$arch" "
 -rwxr-xr-x usr/bin/TessaryManager
+-rw-r--r-- usr/share/man/man1/TessaryManager.1.gz
 -rw-r--r-- usr/share/applications/tessary-console.desktop
 -rw-r--r-- usr/share/icons/hicolor/scalable/apps/tessary-console.svg
 -rw-r--r-- etc/tessary/qeltessary.conf
@@ -134,11 +136,15 @@ $(docs tessary-console)" libc6 libqt6widgets6 libqt6core6
 -rw-r--r-- usr/share/tessary/windows/TessarySvr.exe
 $(docs tessary-windows)"
       deb=$(deb_of tessary-windows)
-      for program in TessaryCli.exe TessarySvr.exe; do
-        [ -z "$deb" ] && break
-        magic=$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - "./usr/share/tessary/windows/$program" | head -c 2)
-        [ "$magic" = MZ ] || fail "tessary-windows: $program is no Windows program"
-      done
+      if [ -n "$deb" ]; then
+        unpacked=$(mktemp -d)
+        dpkg-deb -x "$deb" "$unpacked"
+        for program in TessaryCli.exe TessarySvr.exe; do
+          [ "$(head -c 2 "$unpacked/usr/share/tessary/windows/$program" 2>/dev/null)" = MZ ] \
+            || fail "tessary-windows: $program is no Windows program"
+        done
+        rm -rf "$unpacked"
+      fi
       ;;
     *) fail "unknown component $component" ;;
   esac

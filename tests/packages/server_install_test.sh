@@ -118,8 +118,8 @@ expect_equal "$unit_file" "$(mode_owner "$unit_file")" "644 root:root"
 expect_equal /etc/tessary/directory.conf "$(mode_owner /etc/tessary/directory.conf)" "644 root:root"
 expect_equal "$state_dir" "$(mode_owner "$state_dir")" "750 tessary:tessary"
 expect_equal "the unit's enabling link" "$(readlink "$wants_link" || true)" "$unit_file"
-dpkg-query -W -f='${Conffiles}' tessary-server | grep -q '^ /etc/tessary/directory.conf ' \
-  || fail "/etc/tessary/directory.conf is no conffile"
+conffiles=$(dpkg-query -W -f='${Conffiles}' tessary-server)
+grep -q '^ /etc/tessary/directory.conf ' <<<"$conffiles" || fail "/etc/tessary/directory.conf is no conffile"
 
 run_installed_server
 store_sum=$(sha256sum "$state_dir/netdrivebd.db3" "$state_dir/netdrivebd.key")
