@@ -39,24 +39,32 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 
 # Every package carries the same copyright file and Debian changelog, and its own man pages;
-# Debian wants them compressed without a time stamp (gzip -n).
-configure_file("${packaging_dir}/debian/changelog.in" "${packaging_build_dir}/changelog.Debian" @ONLY)
-set(tessary_compressed_docs "")
+# Debian wants them compressed without a time stamp (gzip -n). Target tessary_package_docs makes
+# the compressed files.
 function(tessary_gzip_doc source output)
   add_custom_command(OUTPUT "${output}"
     COMMAND sh -c "gzip -9n -c \"\$1\" > \"\$2\"" gzip "${source}" "${output}"
     DEPENDS "${source}"
     VERBATIM)
-  set(tessary_compressed_docs ${tessary_compressed_docs} "${output}" PARENT_SCOPE)
+  set_property(GLOBAL APPEND PROPERTY tessary_compressed_docs "${output}")
 endfunction()
-tessary_gzip_doc("${packaging_build_dir}/changelog.Debian" "${packaging_build_dir}/changelog.Debian.gz")
-tessary_gzip_doc("${packaging_dir}/server/TessarySvr.8" "${packaging_build_dir}/TessarySvr.8.gz")
-tessary_gzip_doc("${packaging_dir}/client/TessaryCli.1" "${packaging_build_dir}/TessaryCli.1.gz")
 
-# Installs the copyright file and the changelog into /usr/share/doc/<package>.
-function(tessary_package_docs component package)
+configure_file("${packaging_dir}/debian/changelog.in" "${packaging_build_dir}/changelog.Debian" @ONLY)
+tessary_gzip_doc("${packaging_build_dir}/changelog.Debian" "${packaging_build_dir}/changelog.Debian.gz")
+
+# The copyright file and the changelog into /usr/share/doc/<package>.
+function(tessary_install_package_docs component package)
   install(FILES "${packaging_dir}/debian/copyright" "${packaging_build_dir}/changelog.Debian.gz"
     DESTINATION "share/doc/${package}" COMPONENT ${component} EXCLUDE_FROM_ALL)
+endfunction()
+
+# A man page (its section is the last character of its name) into share/man, compressed.
+function(tessary_install_man_page component page)
+  get_filename_component(name "${page}" NAME)
+  string(REGEX MATCH "[1-9]$" section "${name}")
+  tessary_gzip_doc("${page}" "${packaging_build_dir}/${name}.gz")
+  install(FILES "${packaging_build_dir}/${name}.gz"
+    DESTINATION "share/man/man${section}" COMPONENT ${component} EXCLUDE_FROM_ALL)
 endfunction()
 
 # tessary-server
@@ -66,8 +74,8 @@ install(FILES "${packaging_dir}/server/SrvTessarySrv.service"
 install(FILES "${packaging_dir}/server/directory.conf" DESTINATION /etc/tessary COMPONENT server EXCLUDE_FROM_ALL)
 install(FILES "${PROJECT_SOURCE_DIR}/examples/directory.txt"
   DESTINATION share/doc/tessary-server/examples COMPONENT server EXCLUDE_FROM_ALL)
-install(FILES "${packaging_build_dir}/TessarySvr.8.gz" DESTINATION share/man/man8 COMPONENT server EXCLUDE_FROM_ALL)
-tessary_package_docs(server tessary-server)
+tessary_install_man_page(server "${packaging_dir}/server/TessarySvr.8")
+tessary_install_package_docs(server tessary-server)
 set(CPACK_DEBIAN_SERVER_PACKAGE_NAME tessary-server)
 set(CPACK_DEBIAN_SERVER_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_SERVER_PACKAGE_DEPENDS adduser)
@@ -84,8 +92,8 @@ with its store in /var/lib/tessary.]])
 
 # tessary-client
 install(TARGETS TessaryCli RUNTIME DESTINATION bin COMPONENT client EXCLUDE_FROM_ALL)
-install(FILES "${packaging_build_dir}/TessaryCli.1.gz" DESTINATION share/man/man1 COMPONENT client EXCLUDE_FROM_ALL)
-tessary_package_docs(client tessary-client)
+tessary_install_man_page(client "${packaging_dir}/client/TessaryCli.1")
+tessary_install_package_docs(client tessary-client)
 set(CPACK_DEBIAN_CLIENT_PACKAGE_NAME tessary-client)
 set(CPACK_DEBIAN_CLIENT_PACKAGE_SECTION net)
 set(CPACK_COMPONENT_CLIENT_DESCRIPTION [[logon client of the Tessary drive-mapping system
@@ -99,9 +107,7 @@ set(tessary_package_components server client)
 # tessary-console: the console and its help, when this build has them.
 if(TARGET TessaryManager)
   install(TARGETS TessaryManager RUNTIME DESTINATION bin COMPONENT console EXCLUDE_FROM_ALL)
-  tessary_gzip_doc("${packaging_dir}/console/TessaryManager.1" "${packaging_build_dir}/TessaryManager.1.gz")
-  install(FILES "${packaging_build_dir}/TessaryManager.1.gz"
-    DESTINATION share/man/man1 COMPONENT console EXCLUDE_FROM_ALL)
+  tessary_install_man_page(console "${packaging_dir}/console/TessaryManager.1")
   install(FILES "${packaging_dir}/console/tessary-console.desktop"
     DESTINATION share/applications COMPONENT console EXCLUDE_FROM_ALL)
   install(FILES "${packaging_dir}/console/tessary-console.svg"
@@ -114,7 +120,7 @@ if(TARGET TessaryManager)
     install(DIRECTORY "${PROJECT_BINARY_DIR}/help/html/"
       DESTINATION share/tessary/help/html COMPONENT console EXCLUDE_FROM_ALL)
   endif()
-  tessary_package_docs(console tessary-console)
+  tessary_install_package_docs(console tessary-console)
   set(CPACK_DEBIAN_CONSOLE_PACKAGE_NAME tessary-console)
   set(CPACK_DEBIAN_CONSOLE_PACKAGE_SECTION admin)
   set(CPACK_DEBIAN_CONSOLE_PACKAGE_CONTROL_EXTRA "${packaging_dir}/console/conffiles")
@@ -133,7 +139,7 @@ if(NOT tessary_windows_build_dir STREQUAL "")
     DESTINATION share/tessary/windows COMPONENT windows EXCLUDE_FROM_ALL)
   install(FILES "${tessary_windows_build_dir}/setup/SetupTessary.exe"
     DESTINATION share/tessary/windows COMPONENT windows OPTIONAL EXCLUDE_FROM_ALL)
-  tessary_package_docs(windows tessary-windows)
+  tessary_install_package_docs(windows tessary-windows)
   set(CPACK_DEBIAN_WINDOWS_PACKAGE_NAME tessary-windows)
   set(CPACK_DEBIAN_WINDOWS_PACKAGE_SECTION misc)
   set(CPACK_DEBIAN_WINDOWS_PACKAGE_ARCHITECTURE all)
@@ -149,6 +155,7 @@ else()
   message(STATUS "tessary-windows is not packaged: set TESSARY_WINDOWS_BUILD_DIR to a cross build")
 endif()
 
+get_property(tessary_compressed_docs GLOBAL PROPERTY tessary_compressed_docs)
 add_custom_target(tessary_package_docs ALL DEPENDS ${tessary_compressed_docs})
 set(CPACK_COMPONENTS_ALL ${tessary_package_components})
 include(CPack)
