@@ -39,7 +39,7 @@ check_package() {
   want=$(printf '%s\n' "$expected" | sed '/^$/d' | awk '{ print $1, "root/root", "./" $2 }' | sort)
   got=$(files_of "$deb")
   if [ "$got" != "$want" ]; then
-    fail "$package: files differ (- expected, + in the package):"
+    fail "$package: files differ (< expected, > in the package):"
     diff <(echo "$want") <(echo "$got") | sed -n 's/^[<>]/  &/p' >&2 || true
   fi
   local bad_dirs
