@@ -7,7 +7,7 @@ set -euo pipefail
 build_packages=(
   build-essential cmake ninja-build pkg-config
   libboost-dev libsqlite3-dev libssl-dev libldap-dev libsasl2-modules-gssapi-mit libcurl4-openssl-dev libsystemd-dev
-  fp-utils
+  fp-utils dpkg-dev file
 )
 # The Wine tests run the wine, wineserver and winepath commands, which come with the package wine;
 # wine64 alone gives only wine64.
@@ -16,7 +16,7 @@ test_packages=(
   slapd ldap-utils openssl krb5-kdc krb5-admin-server
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 iproute2 util-linux
   nginx-light wrk
-  libchm-bin
+  libchm-bin lintian systemd adduser
 )
 
 packages=("${build_packages[@]}")
