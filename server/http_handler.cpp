@@ -5,6 +5,7 @@
 
 #include "common/archivo_log.h"
 #include "common/text_rules.h"
+#include "server/admin_allow_list.h"
 #include "server/assignment_store.h"
 #include "server/drive_resolution.h"
 #include "server/http_record_text.h"
@@ -22,6 +23,7 @@ HttpAnswer HomePage() { return {200, "text/html", std::string(kDefaultCharset), 
 HttpAnswer NotServed() { return {}; }
 // The console must tell a store it could not read from an empty one.
 HttpAnswer ServerError() { return {500, "", "", ""}; }
+HttpAnswer Forbidden() { return {403, "", "", ""}; }
 
 AssignmentValues ValuesOf(const QueryParameters& query) {
   AssignmentValues values;
@@ -82,25 +84,43 @@ HttpAnswer ServeGetAll(const QueryParameters&, const HandlerContext& context) {
   return List(fnTrim(records));
 }
 
+enum class Access { kAnyone, kAdministrators };
+
 struct Endpoint {
   std::string_view path;
+  Access access;
   HttpAnswer (*action)(const QueryParameters&, const HandlerContext&);
 };
 
-// Checked in this order; the first match serves the request.
+// Checked in this order; the first match serves the request. Every client may ask for its user's
+// drives; changing the assignments, or reading all of them with their passwords, is for the
+// administrators' machines only.
 constexpr Endpoint kEndpoints[] = {
-    {"/", ServeHomePage},
-    {"/index.html", ServeHomePage},
-    {"/drivebyuser.html", ServeDriveByUser},
-    {"/adddrive.html", ServeAddDrive},
-    {"/editdrive.html", ServeEditDrive},
-    {"/deldrive.html", ServeDelDrive},
-    {"/delobject.html", ServeDelObject},
-    {"/cleardb.html", ServeClearDb},
-    {"/getall.html", ServeGetAll},
+    {"/", Access::kAnyone, ServeHomePage},
+    {"/index.html", Access::kAnyone, ServeHomePage},
+    {"/drivebyuser.html", Access::kAnyone, ServeDriveByUser},
+    {"/adddrive.html", Access::kAdministrators, ServeAddDrive},
+    {"/editdrive.html", Access::kAdministrators, ServeEditDrive},
+    {"/deldrive.html", Access::kAdministrators, ServeDelDrive},
+    {"/delobject.html", Access::kAdministrators, ServeDelObject},
+    {"/cleardb.html", Access::kAdministrators, ServeClearDb},
+    {"/getall.html", Access::kAdministrators, ServeGetAll},
 };
 
-HttpAnswer Dispatch(const Endpoint& endpoint, const QueryParameters& query, const HandlerContext& context) {
+bool fniAllowed(const Endpoint& endpoint, const HttpRequest& request, const HandlerContext& context) {
+  if (endpoint.access == Access::kAnyone) return true;
+  static const AdminAllowList kLoopbackOnly;
+  const AdminAllowList& allowed = context.admin_allow != nullptr ? *context.admin_allow : kLoopbackOnly;
+  return allowed.fniAllows(request.client_address);
+}
+
+HttpAnswer Dispatch(const Endpoint& endpoint, const HttpRequest& request, const HandlerContext& context) {
+  if (!fniAllowed(endpoint, request, context)) {
+    context.log.fnAddToLog("HTTP request refused: 403 " + std::string(endpoint.path) + " (" + request.client_address +
+                           ")");
+    return Forbidden();
+  }
+  const QueryParameters& query = request.parameters;
   try {
     return endpoint.action(query, context);
   } catch (const std::exception& error) {
@@ -120,7 +140,7 @@ std::string HttpAnswer::ContentType() const {
 HttpAnswer wsLocalHttpServerCommandGet(const HttpRequest& request, const HandlerContext& context) {
   if (request.method != "get") return NotServed();
   for (const Endpoint& endpoint : kEndpoints) {
-    if (request.path == endpoint.path) return Dispatch(endpoint, request.parameters, context);
+    if (request.path == endpoint.path) return Dispatch(endpoint, request, context);
   }
   return NotServed();
 }
