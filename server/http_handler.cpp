@@ -4,16 +4,16 @@
 #include <string_view>
 
 #include "common/archivo_log.h"
-#include "common/text_rules.h"
+#include "protocol/record_text.h"
+#include "protocol/wire.h"
 #include "server/admin_allow_list.h"
 #include "server/assignment_store.h"
 #include "server/drive_resolution.h"
-#include "server/http_record_text.h"
+#include "text/text_rules.h"
 
 namespace tessary {
 namespace {
 
-constexpr std::string_view kDoneToken = "OKRWBGU9497|JTI-PJ";
 constexpr std::string_view kDefaultCharset = "ISO-8859-1";  // what the text media types carry unless named
 
 HttpAnswer Done() { return {200, "text/html", "utf-8", std::string(kDoneToken)}; }
@@ -27,16 +27,16 @@ HttpAnswer Forbidden() { return {403, "", "", ""}; }
 
 AssignmentValues ValuesOf(const QueryParameters& query) {
   AssignmentValues values;
-  values.ndtype = query.fnValue("tipo");
-  values.ndusername = query.fnValue("username");
-  values.ndgroupname = query.fnValue("groupname");
-  values.ndletter = query.fnValue("letra");
-  values.ndpath = query.fnValue("ruta");
-  values.ndcususr = query.fnValue("ouser");
-  values.ndcususer = query.fnValue("ousername");
-  values.ndcuspass = query.fnValue("ouserpass");
-  values.ndenabled = query.fnValue("enabled");
-  values.nddeleted = query.fnValue("deleted");
+  values.ndtype = query.fnValue(kKeyType);
+  values.ndusername = query.fnValue(kKeyUserName);
+  values.ndgroupname = query.fnValue(kKeyGroupName);
+  values.ndletter = query.fnValue(kKeyLetter);
+  values.ndpath = query.fnValue(kKeyPath);
+  values.ndcususr = query.fnValue(kKeyOwnAccount);
+  values.ndcususer = query.fnValue(kKeyOwnUserName);
+  values.ndcuspass = query.fnValue(kKeyOwnPassword);
+  values.ndenabled = query.fnValue(kKeyEnabled);
+  values.nddeleted = query.fnValue(kKeyDeleted);
   return values;
 }
 
@@ -45,7 +45,7 @@ AssignmentValues ValuesOf(const QueryParameters& query) {
 HttpAnswer ServeHomePage(const QueryParameters&, const HandlerContext&) { return HomePage(); }
 
 HttpAnswer ServeDriveByUser(const QueryParameters& query, const HandlerContext& context) {
-  return List(fnDrivesByUser(context.store, context.directory, context.domain, query.fnValue("username")));
+  return List(fnDrivesByUser(context.store, context.directory, context.domain, query.fnValue(kKeyUserName)));
 }
 
 HttpAnswer ServeAddDrive(const QueryParameters& query, const HandlerContext& context) {
@@ -54,17 +54,17 @@ HttpAnswer ServeAddDrive(const QueryParameters& query, const HandlerContext& con
 }
 
 HttpAnswer ServeEditDrive(const QueryParameters& query, const HandlerContext& context) {
-  context.store.fnUpdateAssignment(query.fnValue("id"), ValuesOf(query));
+  context.store.fnUpdateAssignment(query.fnValue(kKeyId), ValuesOf(query));
   return Done();
 }
 
 HttpAnswer ServeDelDrive(const QueryParameters& query, const HandlerContext& context) {
-  context.store.fnDeleteAssignment(query.fnValue("id"));
+  context.store.fnDeleteAssignment(query.fnValue(kKeyId));
   return Done();
 }
 
 HttpAnswer ServeDelObject(const QueryParameters& query, const HandlerContext& context) {
-  context.store.fnDeleteObject(query.fnValue("obj"));
+  context.store.fnDeleteObject(query.fnValue(kKeyObject));
   return Done();
 }
 
@@ -96,15 +96,15 @@ struct Endpoint {
 // drives; changing the assignments, or reading all of them with their passwords, is for the
 // administrators' machines only.
 constexpr Endpoint kEndpoints[] = {
-    {"/", Access::kAnyone, ServeHomePage},
-    {"/index.html", Access::kAnyone, ServeHomePage},
-    {"/drivebyuser.html", Access::kAnyone, ServeDriveByUser},
-    {"/adddrive.html", Access::kAdministrators, ServeAddDrive},
-    {"/editdrive.html", Access::kAdministrators, ServeEditDrive},
-    {"/deldrive.html", Access::kAdministrators, ServeDelDrive},
-    {"/delobject.html", Access::kAdministrators, ServeDelObject},
-    {"/cleardb.html", Access::kAdministrators, ServeClearDb},
-    {"/getall.html", Access::kAdministrators, ServeGetAll},
+    {kPathRoot, Access::kAnyone, ServeHomePage},
+    {kPathIndex, Access::kAnyone, ServeHomePage},
+    {kPathDriveByUser, Access::kAnyone, ServeDriveByUser},
+    {kPathAddDrive, Access::kAdministrators, ServeAddDrive},
+    {kPathEditDrive, Access::kAdministrators, ServeEditDrive},
+    {kPathDelDrive, Access::kAdministrators, ServeDelDrive},
+    {kPathDelObject, Access::kAdministrators, ServeDelObject},
+    {kPathClearDb, Access::kAdministrators, ServeClearDb},
+    {kPathGetAll, Access::kAdministrators, ServeGetAll},
 };
 
 bool fniAllowed(const Endpoint& endpoint, const HttpRequest& request, const HandlerContext& context) {
@@ -131,11 +131,6 @@ HttpAnswer Dispatch(const Endpoint& endpoint, const HttpRequest& request, const 
 }
 
 }  // namespace
-
-std::string HttpAnswer::ContentType() const {
-  if (media_type.empty()) return "";
-  return media_type + "; charset=" + charset;
-}
 
 HttpAnswer wsLocalHttpServerCommandGet(const HttpRequest& request, const HandlerContext& context) {
   if (request.method != "get") return NotServed();

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/text_rules.h"
+#include "text/text_rules.h"
 #include "server/admin_allow_list.h"
 #include "tests/file_bytes.h"
 #include "tests/store_fixture.h"
