@@ -1,6 +1,7 @@
 #include "server/http_handler.h"
 
 #include <exception>
+#include <span>
 #include <string_view>
 
 #include "common/archivo_log.h"
@@ -8,6 +9,7 @@
 #include "protocol/wire.h"
 #include "server/admin_allow_list.h"
 #include "server/assignment_store.h"
+#include "server/change_audit.h"
 #include "server/drive_resolution.h"
 #include "text/text_rules.h"
 
@@ -85,12 +87,23 @@ HttpAnswer ServeGetAll(const QueryParameters&, const HandlerContext& context) {
 }
 
 enum class Access { kAnyone, kAdministrators };
+enum class Effect { kReads, kChanges };
 
 struct Endpoint {
   std::string_view path;
   Access access;
   HttpAnswer (*action)(const QueryParameters&, const HandlerContext&);
+  Effect effect = Effect::kReads;
+  std::span<const std::string_view> audited_keys = {};  // what the log records of a change
 };
+
+constexpr std::string_view kAddKeys[] = {kKeyType,       kKeyUserName,    kKeyGroupName,  kKeyLetter,
+                                         kKeyPath,       kKeyOwnAccount,  kKeyOwnUserName, kKeyOwnPassword};
+constexpr std::string_view kEditKeys[] = {kKeyId,         kKeyType,        kKeyUserName,    kKeyGroupName,
+                                          kKeyLetter,     kKeyPath,        kKeyOwnAccount,  kKeyOwnUserName,
+                                          kKeyOwnPassword, kKeyEnabled,    kKeyDeleted};
+constexpr std::string_view kIdKey[] = {kKeyId};
+constexpr std::string_view kObjectKey[] = {kKeyObject};
 
 // Checked in this order; the first match serves the request. Every client may ask for its user's
 // drives; changing the assignments, or reading all of them with their passwords, is for the
@@ -99,11 +112,11 @@ constexpr Endpoint kEndpoints[] = {
     {kPathRoot, Access::kAnyone, ServeHomePage},
     {kPathIndex, Access::kAnyone, ServeHomePage},
     {kPathDriveByUser, Access::kAnyone, ServeDriveByUser},
-    {kPathAddDrive, Access::kAdministrators, ServeAddDrive},
-    {kPathEditDrive, Access::kAdministrators, ServeEditDrive},
-    {kPathDelDrive, Access::kAdministrators, ServeDelDrive},
-    {kPathDelObject, Access::kAdministrators, ServeDelObject},
-    {kPathClearDb, Access::kAdministrators, ServeClearDb},
+    {kPathAddDrive, Access::kAdministrators, ServeAddDrive, Effect::kChanges, kAddKeys},
+    {kPathEditDrive, Access::kAdministrators, ServeEditDrive, Effect::kChanges, kEditKeys},
+    {kPathDelDrive, Access::kAdministrators, ServeDelDrive, Effect::kChanges, kIdKey},
+    {kPathDelObject, Access::kAdministrators, ServeDelObject, Effect::kChanges, kObjectKey},
+    {kPathClearDb, Access::kAdministrators, ServeClearDb, Effect::kChanges},
     {kPathGetAll, Access::kAdministrators, ServeGetAll},
 };
 
@@ -121,13 +134,19 @@ HttpAnswer Dispatch(const Endpoint& endpoint, const HttpRequest& request, const 
     return Forbidden();
   }
   const QueryParameters& query = request.parameters;
+  const std::string name(endpoint.path.substr(1));  // "adddrive.html"
+  HttpAnswer answer;
   try {
-    return endpoint.action(query, context);
+    answer = endpoint.action(query, context);
   } catch (const std::exception& error) {
-    // Logged as "<endpoint without its leading slash> <message>", e.g. "adddrive.html ...".
-    context.log.fnAddToLog(std::string(endpoint.path.substr(1)) + " " + error.what());
+    context.log.fnAddToLog(name + " " + error.what());
     return Failed();
   }
+  // Outside the guard above: a change that is made is never answered as failed.
+  if (endpoint.effect == Effect::kChanges) {
+    context.log.fnAddToLog(fnChangeAuditLine(name, request.client_address, endpoint.audited_keys, query));
+  }
+  return answer;
 }
 
 }  // namespace

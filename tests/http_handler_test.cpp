@@ -89,7 +89,11 @@ TEST_F(HttpHandlerTest, AnswersEachKindOnAnEmptyStore) {
     EXPECT_EQ(answer.body, c.body);
   }
   const std::vector<std::string> only_opening = {"Base de datos local abierto: " + dir_.dir() + "netdrivebd.db3"};
-  EXPECT_EQ(LogMessages(), only_opening) << "no failure logged";
+  std::vector<std::string> other_than_changes;  // the changes made are logged as such
+  for (const std::string& message : LogMessages()) {
+    if (!message.starts_with("Change by 127.0.0.1: ")) other_than_changes.push_back(message);
+  }
+  EXPECT_EQ(other_than_changes, only_opening) << "no failure logged";
 }
 
 TEST_F(HttpHandlerTest, AddedAssignmentComesBackAsFullRecordWhateverTheKeyCase) {

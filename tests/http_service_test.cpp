@@ -127,6 +127,46 @@ TEST_F(HttpServiceTest, EveryEndpointAnswersByteForByte) {
   EXPECT_EQ(Get("/getall.html/"), NotServedAnswer());
 }
 
+TEST_F(HttpServiceTest, EverySuccessfulChangeIsLoggedWithItsClientAndValuesButNoPassword) {
+  const std::string password = "Zq7-clave-secreta";
+  ASSERT_EQ(Get("/adddrive.html?tipo=0&username=ana&groupname=ana&letra=K&ruta=%5C%5Cfs01%5Cana&ouser=1"
+                "&ousername=svc&ouserpass=" + password),
+            DoneAnswer());
+  const std::string id = OnlyId(fnBodyOf(Get("/getall.html")));
+  ASSERT_EQ(Get("/editdrive.html?id=" + id + "&tipo=0&username=ana&groupname=ana&letra=L&ruta=%5C%5Cfs02%5Cana"
+                "&ouser=1&ousername=svc&ouserpass=" + password + "&enabled=1&deleted=0"),
+            DoneAnswer());
+  ASSERT_EQ(Get("/editdrive.html?id=" + id + "&tipo=0&username=ana&groupname=ana&letra=L&ruta=x&ouser=0"
+                "&enabled=0&deleted=0"),
+            DoneAnswer());
+  ASSERT_EQ(Get("/deldrive.html?id=uno"), FailedAnswer()) << "a failed change is no change";
+  ASSERT_EQ(Get("/deldrive.html?id=" + id), DoneAnswer());
+  ASSERT_EQ(Get("/delobject.html?obj=ana%0D%0A01/01/26+00:00:00+-+Change+by+10.0.0.1:%22%25"), DoneAnswer());
+  ASSERT_EQ(Get("/cleardb.html"), DoneAnswer());
+  Get("/getall.html");
+  Get("/drivebyuser.html?username=ana");
+
+  std::vector<std::string> changes;
+  for (const std::string& message : LogMessages()) {
+    if (message.find("Change by") != std::string::npos) changes.push_back(message);
+  }
+  const std::string by = "Change by 127.0.0.1: ";
+  EXPECT_EQ(changes, (std::vector<std::string>{
+                         by + "adddrive.html tipo=\"0\" username=\"ana\" groupname=\"ana\" letra=\"K\" "
+                              "ruta=\"\\\\fs01\\ana\" ouser=\"1\" ousername=\"svc\" ouserpass=given",
+                         by + "editdrive.html id=\"" + id + "\" tipo=\"0\" username=\"ana\" groupname=\"ana\" "
+                              "letra=\"L\" ruta=\"\\\\fs02\\ana\" ouser=\"1\" ousername=\"svc\" ouserpass=given "
+                              "enabled=\"1\" deleted=\"0\"",
+                         by + "editdrive.html id=\"" + id + "\" tipo=\"0\" username=\"ana\" groupname=\"ana\" "
+                              "letra=\"L\" ruta=\"x\" ouser=\"0\" ousername=\"\" ouserpass=none enabled=\"0\" "
+                              "deleted=\"0\"",
+                         by + "deldrive.html id=\"" + id + "\"",
+                         by + "delobject.html obj=\"ana%0D%0A01/01/26 00:00:00 - Change by 10.0.0.1:%22%25\"",
+                         by + "cleardb.html",
+                     }));
+  EXPECT_EQ(ReadFileBytes(dir_.path() / "netdrivebd.log").find(password), std::string::npos);
+}
+
 TEST_F(HttpServiceTest, OtherMethodsGetAnEmptyAnswerAndChangeNothing) {
   const std::string add = "/adddrive.html?tipo=0&username=ana&groupname=ana&letra=K&ruta=r&ouser=0";
   const std::string requests[] = {
