@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <span>
+#include <stdexcept>
 #include <string_view>
 
 #include "common/archivo_log.h"
@@ -27,6 +28,19 @@ HttpAnswer NotServed() { return {}; }
 HttpAnswer ServerError() { return {500, "", "", ""}; }
 HttpAnswer Forbidden() { return {403, "", "", ""}; }
 
+// The text fields of an assignment as the query gives them. A value the record format cannot carry
+// would come back out of getall and drivebyuser as other fields or records (a forged drive for the
+// client to connect), so it is refused before anything is stored.
+void fnCheckTextFields(const QueryParameters& query) {
+  for (const std::string_view key :
+       {kKeyUserName, kKeyGroupName, kKeyLetter, kKeyPath, kKeyOwnUserName, kKeyOwnPassword}) {
+    if (!fniFitsInRecordField(query.fnValue(key))) {
+      throw std::invalid_argument("The value of " + std::string(key) +
+                                  " holds a character a record cannot carry (\";\", \"|\" or a control character)");
+    }
+  }
+}
+
 AssignmentValues ValuesOf(const QueryParameters& query) {
   AssignmentValues values;
   values.ndtype = query.fnValue(kKeyType);
@@ -51,11 +65,13 @@ HttpAnswer ServeDriveByUser(const QueryParameters& query, const HandlerContext& 
 }
 
 HttpAnswer ServeAddDrive(const QueryParameters& query, const HandlerContext& context) {
+  fnCheckTextFields(query);
   context.store.fnAddAssignment(ValuesOf(query));
   return Done();
 }
 
 HttpAnswer ServeEditDrive(const QueryParameters& query, const HandlerContext& context) {
+  fnCheckTextFields(query);
   context.store.fnUpdateAssignment(query.fnValue(kKeyId), ValuesOf(query));
   return Done();
 }
