@@ -5,13 +5,13 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "common/archivo_log.h"
 #include "protocol/record_text.h"
 #include "protocol/wire.h"
 #include "server/admin_allow_list.h"
 #include "server/assignment_store.h"
 #include "server/change_audit.h"
 #include "server/drive_resolution.h"
+#include "system/archivo_log.h"
 #include "text/text_rules.h"
 
 namespace tessary {

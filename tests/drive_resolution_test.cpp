@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "common/directory.h"
-#include "common/file_directory.h"
+#include "directory/directory.h"
+#include "directory/file_directory.h"
 #include "server/http_handler.h"
 #include "tests/file_bytes.h"
 #include "tests/store_fixture.h"
