@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <thread>
@@ -243,6 +244,61 @@ TEST_F(HttpServiceTest, HostileInputLeavesTheServerServing) {
   // With the silent and the half-sent connection still open, requests are answered at once.
   EXPECT_EQ(Get("/"), Answer("text/html; charset=ISO-8859-1", ""));
   EXPECT_EQ(Get("/drivebyuser.html?username=half"), ListAnswer("")) << "half a request adds nothing";
+}
+
+// The key file moved away between two starts: the server makes no key in its place, says in the log
+// what is wrong and how to mend it, and fails only what needs a password until the key is back.
+TEST(HttpServiceStartTest, AMovedKeyFileFailsOnlyWhatNeedsAPasswordUntilItIsBack) {
+  TempDir dir;
+  ::setenv("TESSARY_SYSTEM_DIR", dir.dir().c_str(), 1);
+  ::setenv("TESSARY_SERVER_CONF", (dir.dir() + "server.conf").c_str(), 1);
+  const std::string own = "/adddrive.html?tipo=0&username=ana&groupname=ana&letra=K&ruta=%5C%5Cfs%5Ck&ouser=1"
+                          "&ousername=svc&ouserpass=secreto";
+  std::string stored;
+  {
+    TSrvTessarySrv service(TSrvTessarySrv::Options{0, "127.0.0.1"});
+    service.ServiceStart();
+    ASSERT_EQ(fnGetRaw(service.HttpPort(), own), DoneAnswer());
+    stored = fnBodyOf(fnGetRaw(service.HttpPort(), "/getall.html"));
+    service.ServiceStop();
+  }
+  const std::filesystem::path key_file = dir.path() / "netdrivebd.key";
+  const std::filesystem::path moved = dir.path() / "moved-away.key";
+  std::filesystem::rename(key_file, moved);
+  {
+    TSrvTessarySrv service(TSrvTessarySrv::Options{0, "127.0.0.1"});
+    service.ServiceStart();
+    const std::uint16_t port = service.HttpPort();
+    const auto messages = fnLogMessages(dir.path() / "netdrivebd.log");
+    EXPECT_NE(std::find(messages.begin(), messages.end(),
+                        "The key file " + key_file.string() + " is missing. The store holds 1 sealed passwords, kept "
+                        "as they are; no new key was made. Restore " + key_file.string() + " from a backup (owner "
+                        "the service's user, mode 0600) and restart the service. Until then getall and the changes "
+                        "that give a password fail; everything else works."),
+              messages.end());
+    EXPECT_EQ(fnGetRaw(port, "/getall.html"),
+              "HTTP/1.1 500 Internal Server Error\r\nServer: Morvessa\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_EQ(fnGetRaw(port, "/adddrive.html?tipo=0&username=eva&groupname=eva&letra=L&ruta=r&ouser=1&ousername=svc"
+                             "&ouserpass=otra"),
+              FailedAnswer());
+    const std::string id = stored.substr(0, stored.find(';'));
+    EXPECT_EQ(fnGetRaw(port, "/drivebyuser.html?username=ana"),
+              ListAnswer("VIDIRAZ2015|" + id + ";0;ana;ana;K;\\\\fs\\k;1;svc;;1;0|"));
+    EXPECT_EQ(fnGetRaw(port, "/adddrive.html?tipo=0&username=eva&groupname=eva&letra=L&ruta=r&ouser=0"), DoneAnswer());
+    EXPECT_EQ(fnGetRaw(port, "/delobject.html?obj=eva"), DoneAnswer());
+    EXPECT_FALSE(std::filesystem::exists(key_file)) << "no key made in its place";
+    service.ServiceStop();
+  }
+  std::filesystem::rename(moved, key_file);
+  {
+    TSrvTessarySrv service(TSrvTessarySrv::Options{0, "127.0.0.1"});
+    service.ServiceStart();
+    EXPECT_EQ(fnBodyOf(fnGetRaw(service.HttpPort(), "/getall.html")), stored);
+    EXPECT_NE(stored.find(";svc;secreto;"), std::string::npos) << stored;
+    service.ServiceStop();
+  }
+  ::unsetenv("TESSARY_SERVER_CONF");
+  ::unsetenv("TESSARY_SYSTEM_DIR");
 }
 
 TEST(HttpServiceStartTest, StoreThatCannotBeReadGivesFailureAnswers) {
