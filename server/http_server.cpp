@@ -241,13 +241,17 @@ class HttpServer::Impl {
     connection->socket.shutdown(tcp::socket::shutdown_send, error);
   }
 
+  // An error escaping the handler is the server's own business: the client gets status 500 and
+  // nothing else, the log gets the message (the target is left out: it may carry a password).
   HttpAnswer Answer(const http::request<http::string_body>& message, const Connection& connection) {
+    const std::string client = ClientAddressOf(connection.socket);
     try {
       HttpRequest request = fnParseRequest(StdView(message.method_string()), StdView(message.target()));
-      request.client_address = ClientAddressOf(connection.socket);
+      request.client_address = client;
       return handler_(request);
     } catch (const std::exception& error) {
-      return {500, "", "", error.what()};
+      LogQuietly("HTTP request failed: 500 Internal Server Error (" + client + "): " + error.what());
+      return {500, "", "", ""};
     }
   }
 

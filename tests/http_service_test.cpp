@@ -168,6 +168,20 @@ TEST_F(HttpServiceTest, EverySuccessfulChangeIsLoggedWithItsClientAndValuesButNo
   EXPECT_EQ(ReadFileBytes(dir_.path() / "netdrivebd.log").find(password), std::string::npos);
 }
 
+// A log that cannot be written (a full disk, here a folder in its place) makes a request fail inside
+// the server; the client learns only that, never the server's paths or errors.
+TEST_F(HttpServiceTest, AnErrorInsideTheServerAnswers500WithoutItsMessage) {
+  const std::filesystem::path log_file = dir_.path() / "netdrivebd.log";
+  std::filesystem::remove(log_file);
+  std::filesystem::create_directory(log_file);
+  for (const std::string target : {"/deldrive.html?id=uno", "/cleardb.html"}) {
+    EXPECT_EQ(Get(target),
+              "HTTP/1.1 500 Internal Server Error\r\nServer: Morvessa\r\nConnection: close\r\nContent-Length: 0\r\n\r\n")
+        << target;
+  }
+  std::filesystem::remove(log_file);
+}
+
 TEST_F(HttpServiceTest, OtherMethodsGetAnEmptyAnswerAndChangeNothing) {
   const std::string add = "/adddrive.html?tipo=0&username=ana&groupname=ana&letra=K&ruta=r&ouser=0";
   const std::string requests[] = {
