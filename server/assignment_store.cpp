@@ -12,6 +12,7 @@
 #include "settings/resources.h"
 #include "system/archivo_log.h"
 #include "system/errors.h"
+#include "system/private_file.h"
 #include "text/text_rules.h"
 
 namespace tessary {
@@ -136,8 +137,12 @@ void fnUseWriteAheadLog(SqliteDatabase& database) {
 }
 
 std::unique_ptr<SqliteDatabase> fnCreateDatabase(const std::string& path) {
-  auto database = std::make_unique<SqliteDatabase>(path, SqliteDatabase::OpenMode::kCreate, kBusyTimeoutMs);
+  // Made private before SQLite opens it; its write-ahead log and shared memory files take the
+  // database file's mode.
+  if (!fnCreatePrivateFile(path)) throw EStoreError(path + " appeared while it was being created");
+  std::unique_ptr<SqliteDatabase> database;
   try {
+    database = std::make_unique<SqliteDatabase>(path, kBusyTimeoutMs);
     fnUseWriteAheadLog(*database);
     database->fnExecute(fnTrim(fnLoadResourceText(kSchemaResource)));
     return database;
@@ -178,8 +183,7 @@ struct AssignmentStore::Impl {
           return;
         }
       }
-      database_ = std::make_unique<SqliteDatabase>(impl_.DatabasePath(), SqliteDatabase::OpenMode::kExisting,
-                                                   kBusyTimeoutMs);
+      database_ = std::make_unique<SqliteDatabase>(impl_.DatabasePath(), kBusyTimeoutMs);
     }
     ~Reader() {
       const std::lock_guard<std::mutex> lock(impl_.mutex);
@@ -270,7 +274,7 @@ struct AssignmentStore::Impl {
     std::error_code unknown;  // a path that cannot be examined fails at the creation below
     std::unique_ptr<SqliteDatabase> database;
     if (std::filesystem::exists(path, unknown)) {
-      database = std::make_unique<SqliteDatabase>(path, SqliteDatabase::OpenMode::kExisting, kBusyTimeoutMs);
+      database = std::make_unique<SqliteDatabase>(path, kBusyTimeoutMs);
       fnUseWriteAheadLog(*database);
     } else {
       database = fnCreateDatabase(path);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -311,6 +312,30 @@ TEST(HttpServiceStartTest, AMovedKeyFileFailsOnlyWhatNeedsAPasswordUntilItIsBack
     EXPECT_NE(stored.find(";svc;secreto;"), std::string::npos) << stored;
     service.ServiceStop();
   }
+  ::unsetenv("TESSARY_SERVER_CONF");
+  ::unsetenv("TESSARY_SYSTEM_DIR");
+}
+
+// The server's files hold the passwords' key, their sealed values and who changed what: none of it
+// is for the machine's other accounts, whatever the umask the service was started with.
+TEST(HttpServiceStartTest, TheServersFilesAreReadableByItsOwnAccountOnly) {
+  TempDir dir;
+  ::setenv("TESSARY_SYSTEM_DIR", dir.dir().c_str(), 1);
+  ::setenv("TESSARY_SERVER_CONF", (dir.dir() + "server.conf").c_str(), 1);
+  const mode_t umask_before = ::umask(0);
+  TSrvTessarySrv service(TSrvTessarySrv::Options{0, "127.0.0.1"});
+  service.ServiceStart();
+  EXPECT_EQ(fnGetRaw(service.HttpPort(), "/adddrive.html?tipo=0&username=ana&groupname=ana&letra=K&ruta=r&ouser=1"
+                                         "&ousername=svc&ouserpass=secreto"),
+            DoneAnswer());
+  for (const char* name : {"netdrivebd.db3", "netdrivebd.db3-wal", "netdrivebd.db3-shm", "netdrivebd.log",
+                           "netdrivebd.key"}) {
+    struct stat file {};
+    ASSERT_EQ(::stat((dir.dir() + name).c_str(), &file), 0) << name;
+    EXPECT_EQ(file.st_mode & 07777, 0600u) << name;
+  }
+  service.ServiceStop();
+  ::umask(umask_before);
   ::unsetenv("TESSARY_SERVER_CONF");
   ::unsetenv("TESSARY_SYSTEM_DIR");
 }
