@@ -1,0 +1,49 @@
+#pragma once
+// The console's side of the conversation with the server: one request at a time, each on a
+// connection of its own, and the connection flag that tells whether the last one got through.
+
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/core/http_getter.h"
+#include "console/core/request_catalogue.h"
+
+namespace tessary {
+
+class TServerApi {
+ public:
+  // `server_name` is asked at every request, so a name changed in the preferences applies to the
+  // next one. Both must outlive this object.
+  TServerApi(HttpGetter& getter, std::function<std::string()> server_name);
+
+  // Whether the most recent request completed with a success status (false before the first).
+  bool bServerConnected() const { return connected_.load(); }
+
+  // GETs `url`. Gives the body when the answer completed with a 2xx status, else nullopt. Clears the
+  // connection flag first and sets it only on success.
+  std::optional<std::string> fnHttpsDownload(const std::string& url);
+
+  // The read-all request: the list answer's body, or nullopt when the request failed.
+  std::optional<std::string> fnReadAll();
+  // The changing requests: true when the server answered the success token.
+  bool fnAddDrive(const NewAssignment& assignment);
+  bool fnReplay(std::string_view export_line);
+  bool fnDeleteDrive(std::string_view id);
+  bool fnDeleteObject(std::string_view name);
+  bool fnClearStore();
+
+ private:
+  // The URL host for the current server name; nullopt when that name is not one a request can go
+  // to (a failed request then, without touching the network).
+  std::optional<std::string> Host() const;
+  bool SendChange(const std::optional<std::string>& url);
+
+  HttpGetter& getter_;
+  std::function<std::string()> server_name_;
+  std::atomic<bool> connected_{false};
+};
+
+}  // namespace tessary

@@ -1,0 +1,23 @@
+// TessaryManager: reads its settings, opens the main window and synchronises with the server at once.
+#include <QApplication>
+#include <QDir>
+
+#include "console/core/console.h"
+#include "console/core/console_settings.h"
+#include "console/core/http_getter.h"
+#include "console/core/server_api.h"
+#include "console/qt/main_window.h"
+
+int main(int argc, char* argv[]) {
+  QApplication application(argc, argv);
+  QApplication::setApplicationName("TessaryManager");
+  const std::string program_dir = QDir::toNativeSeparators(QApplication::applicationDirPath() + "/").toStdString();
+  tessary::TConsoleSettings settings(tessary::fnConsoleSettingsLocation(program_dir));
+  const std::unique_ptr<tessary::HttpGetter> getter = tessary::fnMakeHttpGetter();
+  tessary::TServerApi api(*getter, [&settings] { return settings.Servidor(); });
+  tessary::TConsole console(api);
+  tessary::TfrmMain window(console, settings);
+  window.show();
+  window.fnSynchronize();
+  return QApplication::exec();
+}
