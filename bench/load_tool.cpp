@@ -27,8 +27,8 @@
 #include <vector>
 
 #include "bench/latency_summary.h"
-#include "common/text_rules.h"
 #include "tests/raw_http_client.h"
+#include "text/text_rules.h"
 
 namespace tessary::bench {
 namespace {

@@ -1,6 +1,6 @@
 #include "client/ansi_text.h"
 
-#include "common/text_rules.h"
+#include "text/text_rules.h"
 
 namespace tessary {
 

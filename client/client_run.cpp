@@ -6,7 +6,7 @@
 #include "client/message_box.h"
 #include "client/network_drive_list.h"
 #include "client/user_name.h"
-#include "common/text_rules.h"
+#include "text/text_rules.h"
 
 namespace tessary {
 namespace {

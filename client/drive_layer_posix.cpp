@@ -20,7 +20,7 @@
 
 #include "client/drive_layer.h"
 #include "common/errors.h"
-#include "common/text_rules.h"
+#include "text/text_rules.h"
 
 namespace tessary {
 namespace {

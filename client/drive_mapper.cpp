@@ -4,7 +4,7 @@
 #include "client/connection_result.h"
 #include "client/drive_layer.h"
 #include "client/message_box.h"
-#include "common/text_rules.h"
+#include "text/text_rules.h"
 
 namespace tessary {
 namespace {

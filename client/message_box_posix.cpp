@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "client/split_string.h"
+#include "text/split_string.h"
 
 namespace tessary {
 

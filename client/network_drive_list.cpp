@@ -4,14 +4,13 @@
 
 #include "client/ansi_text.h"
 #include "client/http_download.h"
-#include "client/percent_encoding.h"
-#include "client/split_string.h"
-#include "common/text_rules.h"
+#include "protocol/record_text.h"
+#include "protocol/url_text.h"
+#include "protocol/wire.h"
+#include "text/text_rules.h"
 
 namespace tessary {
 namespace {
-
-constexpr std::string_view kAnswerToken = "VIDIRAZ2015";
 
 bool StartsWithMappableLetter(const std::string& letterField) {
   if (letterField.empty()) return false;
@@ -25,22 +24,19 @@ TQELNetworkDriveInt::TQELNetworkDriveInt(std::string username, std::string serve
     : sUsername(std::move(username)), sServer(std::move(server)) {}
 
 std::string TQELNetworkDriveInt::fnUrl() const {
-  return "http://" + sServer + ":2560/drivebyuser.html?username=" + fnPercentEncode(fnAnsiToUtf8(sUsername));
+  return fnRequestUrl(sServer, kServerPort, kPathDriveByUser, {{kKeyUserName, fnAnsiToUtf8(sUsername)}});
 }
 
 void TQELNetworkDriveInt::fnLoadDrives() { fnLoadAnswer(fnHttpsDownload(fnUrl())); }
 
 void TQELNetworkDriveInt::fnLoadAnswer(std::string_view body) {
   iCount = 0;
-  // The token and at most 25 records; whatever follows the 26th "|" is dropped.
-  const TArrayOfString pieces = fnSplitString("|", fnTrim(body), kMaxDrives + 1);
-  bValid = pieces.size() >= 2 && pieces[0] == kAnswerToken;
-  if (!bValid) return;
-
-  for (std::size_t i = 1; i < pieces.size(); ++i) {
-    const TArrayOfString fields = fnSplitString(";", pieces[i], 0);
-    if (fields.size() < 6 || !StartsWithMappableLetter(fields[4])) continue;
-    drives[static_cast<std::size_t>(iCount)] = TUnidadDrive{fnUpperAscii(fields[4]), fields[5]};
+  const DriveListRecords list = fnReadDriveList(body, kMaxDrives);
+  bValid = list.valid;
+  for (const TArrayOfString& fields : list.records) {
+    if (fields.size() <= kRecordPathField || !StartsWithMappableLetter(fields[kRecordLetterField])) continue;
+    drives[static_cast<std::size_t>(iCount)] =
+        TUnidadDrive{fnUpperAscii(fields[kRecordLetterField]), fields[kRecordPathField]};
     ++iCount;
   }
 }

@@ -19,17 +19,16 @@ class TQELNetworkDriveInt {
 
   TQELNetworkDriveInt(std::string username, std::string server);
 
-  // The request: "http://<server>:2560/drivebyuser.html?username=<user>", the user's name
-  // percent-encoded as UTF-8.
+  // The request: "http://<server>:<kServerPort>/drivebyuser.html?username=<user>", the user's
+  // name percent-encoded as UTF-8.
   std::string fnUrl() const;
 
   // Asks the server (fnHttpsDownload of fnUrl) and reads its answer with fnLoadAnswer.
   void fnLoadDrives();
 
-  // Reads an answer body. It is valid when, trimmed and split at "|" into at most 26 pieces, it has
-  // at least two pieces and the first is exactly "VIDIRAZ2015". Every further piece with at least
-  // six ";" fields whose fifth field starts with a letter J to Z (either case) becomes a drive;
-  // other pieces are skipped. An invalid answer leaves no drives.
+  // Reads an answer body with fnReadDriveList, at most kMaxDrives records. Every record with at
+  // least six fields whose fifth field starts with a letter J to Z (either case) becomes a drive;
+  // other records are skipped. An invalid answer leaves no drives.
   void fnLoadAnswer(std::string_view body);
 
   bool fniValid() const { return bValid; }

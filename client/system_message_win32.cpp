@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "common/text_rules.h"
+#include "text/text_rules.h"
 
 namespace tessary {
 

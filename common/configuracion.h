@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/ini_file.h"
+#include "protocol/wire.h"
 
 namespace tessary {
 
@@ -15,7 +16,7 @@ inline constexpr const char* kConfigFileName = "qeltessary.conf";
 class TConfiguracion {
  public:
   // The server's port: fixed, never read from or written to the file.
-  static constexpr int kPuertoServidor = 2560;
+  static constexpr int kPuertoServidor = kServerPort;
 
   // Opens the settings file `file_name` (which need not exist yet) and reads it. When the file
   // object cannot be made, shows the error box "Dont open INI file", sets Error() and reads nothing.

@@ -7,7 +7,7 @@
 
 #include "common/file_contents.h"
 #include "common/ini_file.h"
-#include "common/text_rules.h"
+#include "text/text_rules.h"
 
 namespace tessary {
 namespace {

@@ -6,7 +6,7 @@
 #include <system_error>
 #include <utility>
 
-#include "common/text_rules.h"
+#include "text/text_rules.h"
 
 namespace tessary {
 

@@ -8,7 +8,7 @@
 
 #include "common/errors.h"
 #include "common/file_contents.h"
-#include "common/text_rules.h"
+#include "text/text_rules.h"
 
 namespace tessary {
 namespace {

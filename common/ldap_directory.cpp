@@ -7,7 +7,7 @@
 #include "common/ldap_filter.h"
 #include "common/ldap_session.h"
 #include "common/ldap_sid.h"
-#include "common/text_rules.h"
+#include "text/text_rules.h"
 
 namespace tessary {
 namespace {

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "common/text_rules.h"
+#include "text/text_rules.h"
 
 namespace tessary {
 namespace {

@@ -1,6 +1,6 @@
 #include "common/resource_table.h"
 #include "common/resources.h"
-#include "common/text_rules.h"
+#include "text/text_rules.h"
 
 namespace tessary {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "common/resources.h"
-#include "common/text_rules.h"
+#include "text/text_rules.h"
 
 namespace tessary {
 

@@ -9,9 +9,9 @@
 #include "common/archivo_log.h"
 #include "common/errors.h"
 #include "common/resources.h"
-#include "common/text_rules.h"
 #include "server/password_cipher.h"
 #include "server/sqlite_database.h"
+#include "text/text_rules.h"
 
 namespace tessary {
 namespace {

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "protocol/drive_assignment.h"
+
 namespace tessary {
 
 class TArchivoLog;
@@ -21,22 +23,6 @@ class TArchivoLog;
 class EStoreError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
-};
-
-// One row of tlbNetDrive, fields in table order. Text read from a NULL column is empty text; the
-// nullable integer columns are empty optionals then.
-struct DriveAssignment {
-  std::int64_t netdriveid = 0;
-  std::int64_t ndtype = 0;
-  std::string ndusername;
-  std::string ndgroupname;
-  std::string ndletter;
-  std::string ndpath;
-  std::int64_t ndcususr = 0;
-  std::string ndcususer;
-  std::string ndcuspass;  // decrypted
-  std::optional<std::int64_t> ndenabled;
-  std::optional<std::int64_t> nddeleted;
 };
 
 // Column values as received from outside (query values), validated and bound by the store.

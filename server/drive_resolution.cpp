@@ -1,9 +1,9 @@
 #include "server/drive_resolution.h"
 
 #include "common/directory.h"
-#include "common/text_rules.h"
+#include "protocol/record_text.h"
 #include "server/assignment_store.h"
-#include "server/http_record_text.h"
+#include "text/text_rules.h"
 
 namespace tessary {
 
@@ -22,8 +22,7 @@ std::string fnDrivesByUser(AssignmentStore& store, Directory* directory, std::st
       }
     }
   }
-  if (fnTrim(records).empty()) return "";
-  return fnTrim("VIDIRAZ2015|" + records);
+  return fnDriveListText(records);
 }
 
 }  // namespace tessary

@@ -16,7 +16,7 @@ class Directory;
 //   - then, for each group `directory` lists for the user in `domain` (in its order; names trimmed
 //     and lower-cased), its enabled, undeleted rows as group records. `directory` may be null: no
 //     directory, no group records.
-// Empty text when there is no record at all, else "VIDIRAZ2015|" followed by the records, trimmed.
+// The records make a drive list body (fnDriveListText): empty text when there is none.
 // Throws when the store or the directory fails: a partial list would make the client remove drives
 // the user still has. Runs on any request thread; the directory calls hold no store lock.
 std::string fnDrivesByUser(AssignmentStore& store, Directory* directory, std::string_view domain,

@@ -4,15 +4,15 @@
 #include <string_view>
 
 #include "common/archivo_log.h"
-#include "common/text_rules.h"
+#include "protocol/record_text.h"
+#include "protocol/wire.h"
 #include "server/assignment_store.h"
 #include "server/drive_resolution.h"
-#include "server/http_record_text.h"
+#include "text/text_rules.h"
 
 namespace tessary {
 namespace {
 
-constexpr std::string_view kDoneToken = "OKRWBGU9497|JTI-PJ";
 constexpr std::string_view kDefaultCharset = "ISO-8859-1";  // what the text media types carry unless named
 
 HttpAnswer Done() { return {200, "text/html", "utf-8", std::string(kDoneToken)}; }
@@ -25,16 +25,16 @@ HttpAnswer ServerError() { return {500, "", "", ""}; }
 
 AssignmentValues ValuesOf(const QueryParameters& query) {
   AssignmentValues values;
-  values.ndtype = query.fnValue("tipo");
-  values.ndusername = query.fnValue("username");
-  values.ndgroupname = query.fnValue("groupname");
-  values.ndletter = query.fnValue("letra");
-  values.ndpath = query.fnValue("ruta");
-  values.ndcususr = query.fnValue("ouser");
-  values.ndcususer = query.fnValue("ousername");
-  values.ndcuspass = query.fnValue("ouserpass");
-  values.ndenabled = query.fnValue("enabled");
-  values.nddeleted = query.fnValue("deleted");
+  values.ndtype = query.fnValue(kKeyType);
+  values.ndusername = query.fnValue(kKeyUserName);
+  values.ndgroupname = query.fnValue(kKeyGroupName);
+  values.ndletter = query.fnValue(kKeyLetter);
+  values.ndpath = query.fnValue(kKeyPath);
+  values.ndcususr = query.fnValue(kKeyOwnAccount);
+  values.ndcususer = query.fnValue(kKeyOwnUserName);
+  values.ndcuspass = query.fnValue(kKeyOwnPassword);
+  values.ndenabled = query.fnValue(kKeyEnabled);
+  values.nddeleted = query.fnValue(kKeyDeleted);
   return values;
 }
 
@@ -43,7 +43,7 @@ AssignmentValues ValuesOf(const QueryParameters& query) {
 HttpAnswer ServeHomePage(const QueryParameters&, const HandlerContext&) { return HomePage(); }
 
 HttpAnswer ServeDriveByUser(const QueryParameters& query, const HandlerContext& context) {
-  return List(fnDrivesByUser(context.store, context.directory, context.domain, query.fnValue("username")));
+  return List(fnDrivesByUser(context.store, context.directory, context.domain, query.fnValue(kKeyUserName)));
 }
 
 HttpAnswer ServeAddDrive(const QueryParameters& query, const HandlerContext& context) {
@@ -52,17 +52,17 @@ HttpAnswer ServeAddDrive(const QueryParameters& query, const HandlerContext& con
 }
 
 HttpAnswer ServeEditDrive(const QueryParameters& query, const HandlerContext& context) {
-  context.store.fnUpdateAssignment(query.fnValue("id"), ValuesOf(query));
+  context.store.fnUpdateAssignment(query.fnValue(kKeyId), ValuesOf(query));
   return Done();
 }
 
 HttpAnswer ServeDelDrive(const QueryParameters& query, const HandlerContext& context) {
-  context.store.fnDeleteAssignment(query.fnValue("id"));
+  context.store.fnDeleteAssignment(query.fnValue(kKeyId));
   return Done();
 }
 
 HttpAnswer ServeDelObject(const QueryParameters& query, const HandlerContext& context) {
-  context.store.fnDeleteObject(query.fnValue("obj"));
+  context.store.fnDeleteObject(query.fnValue(kKeyObject));
   return Done();
 }
 
@@ -89,15 +89,15 @@ struct Endpoint {
 
 // Checked in this order; the first match serves the request.
 constexpr Endpoint kEndpoints[] = {
-    {"/", ServeHomePage},
-    {"/index.html", ServeHomePage},
-    {"/drivebyuser.html", ServeDriveByUser},
-    {"/adddrive.html", ServeAddDrive},
-    {"/editdrive.html", ServeEditDrive},
-    {"/deldrive.html", ServeDelDrive},
-    {"/delobject.html", ServeDelObject},
-    {"/cleardb.html", ServeClearDb},
-    {"/getall.html", ServeGetAll},
+    {kPathRoot, ServeHomePage},
+    {kPathIndex, ServeHomePage},
+    {kPathDriveByUser, ServeDriveByUser},
+    {kPathAddDrive, ServeAddDrive},
+    {kPathEditDrive, ServeEditDrive},
+    {kPathDelDrive, ServeDelDrive},
+    {kPathDelObject, ServeDelObject},
+    {kPathClearDb, ServeClearDb},
+    {kPathGetAll, ServeGetAll},
 };
 
 HttpAnswer Dispatch(const Endpoint& endpoint, const QueryParameters& query, const HandlerContext& context) {
@@ -111,11 +111,6 @@ HttpAnswer Dispatch(const Endpoint& endpoint, const QueryParameters& query, cons
 }
 
 }  // namespace
-
-std::string HttpAnswer::ContentType() const {
-  if (media_type.empty()) return "";
-  return media_type + "; charset=" + charset;
-}
 
 HttpAnswer wsLocalHttpServerCommandGet(const HttpRequest& request, const HandlerContext& context) {
   if (request.method != "get") return NotServed();

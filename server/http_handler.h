@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "server/http_answer.h"
 #include "server/http_request.h"
 
 namespace tessary {
@@ -11,16 +12,6 @@ namespace tessary {
 class AssignmentStore;
 class Directory;
 class TArchivoLog;
-
-struct HttpAnswer {
-  unsigned status = 200;
-  std::string media_type;  // empty: the answer carries no Content-Type header
-  std::string charset;
-  std::string body;
-
-  // "media/type; charset=value", or empty text when there is no media type.
-  std::string ContentType() const;
-};
 
 // What the handler reaches: the store, the log, and the directory with the machine's domain
 // (directory null: none, users get their own drives only).
@@ -33,7 +24,7 @@ struct HandlerContext {
 
 // Serves GET requests for the home page, drivebyuser, adddrive, editdrive, deldrive, delobject,
 // cleardb and getall (".html" paths); any other method or path gets an empty answer without media
-// type. A changing request answers "OKRWBGU9497|JTI-PJ", or on failure an empty body and the log line
+// type. A changing request answers the done token, or on failure an empty body and the log line
 // "<endpoint>.html <message>". Throws only when the log itself cannot be written.
 HttpAnswer wsLocalHttpServerCommandGet(const HttpRequest& request, const HandlerContext& context);
 

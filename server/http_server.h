@@ -14,7 +14,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "server/http_handler.h"
+#include "server/http_answer.h"
+#include "server/http_request.h"
 
 namespace tessary {
 

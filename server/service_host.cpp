@@ -4,7 +4,7 @@
 #include <string>
 
 #include "common/message_box.h"
-#include "common/text_rules.h"
+#include "text/text_rules.h"
 
 namespace tessary {
 namespace {

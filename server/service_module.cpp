@@ -7,10 +7,10 @@
 #include "common/directory.h"
 #include "common/errors.h"
 #include "common/host_info.h"
-#include "common/text_rules.h"
 #include "common/windows_dir.h"
 #include "server/assignment_store.h"
 #include "server/http_server.h"
+#include "text/text_rules.h"
 
 namespace tessary {
 

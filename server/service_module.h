@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "protocol/wire.h"
 #include "server/http_handler.h"
 
 namespace tessary {
@@ -17,7 +18,7 @@ class TArchivoLog;
 
 class TSrvTessarySrv {
  public:
-  static constexpr std::uint16_t kHttpPort = 2560;
+  static constexpr std::uint16_t kHttpPort = kServerPort;
 
   struct Options {
     std::uint16_t http_port = kHttpPort;  // 0: a free port (tests)

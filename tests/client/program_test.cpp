@@ -17,10 +17,10 @@
 #include "client/client_run.h"
 #include "client/http_download.h"
 #include "client/network_drive_list.h"
-#include "client/percent_encoding.h"
 #include "client/user_name.h"
 #include "drive_folder.h"
 #include "private_network.h"
+#include "protocol/url_text.h"
 
 namespace tessary {
 namespace {

@@ -1,4 +1,4 @@
-#include "client/split_string.h"
+#include "text/split_string.h"
 
 #include <gtest/gtest.h>
 

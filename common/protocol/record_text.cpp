@@ -1,10 +1,10 @@
-#include "server/http_record_text.h"
+#include "protocol/record_text.h"
 
 #include <initializer_list>
 #include <optional>
-#include <string_view>
 
-#include "common/text_rules.h"
+#include "protocol/wire.h"
+#include "text/text_rules.h"
 
 namespace tessary {
 namespace {
@@ -16,11 +16,11 @@ std::string RecordText(std::initializer_list<std::string_view> fields, bool trim
   std::string record;
   bool first = true;
   for (const std::string_view field : fields) {
-    if (!first) record.push_back(';');
+    if (!first) record.push_back(kFieldSeparator);
     record += trim_fields ? fnTrim(field) : std::string(field);
     first = false;
   }
-  record.push_back('|');
+  record.push_back(kRecordEnd);
   return record;
 }
 
@@ -37,6 +37,23 @@ std::string fnGroupRecordText(const DriveAssignment& row) {
   return RecordText({FieldText(row.netdriveid), FieldText(row.ndtype), row.ndusername, row.ndgroupname, row.ndletter,
                      row.ndpath, FieldText(row.ndenabled), FieldText(row.nddeleted)},
                     /*trim_fields=*/false);
+}
+
+std::string fnDriveListText(std::string_view records) {
+  if (fnTrim(records).empty()) return "";
+  return fnTrim(std::string(kDriveListToken) + std::string(records));
+}
+
+DriveListRecords fnReadDriveList(std::string_view body, int max_records) {
+  DriveListRecords list;
+  const std::string trimmed = fnTrim(body);
+  list.valid = trimmed.starts_with(kDriveListToken);
+  if (!list.valid) return list;
+  const std::string_view rest = std::string_view(trimmed).substr(kDriveListToken.size());
+  for (const std::string& record : fnSplitString(std::string(1, kRecordEnd), rest, max_records)) {
+    list.records.push_back(fnSplitString(std::string(1, kFieldSeparator), record, 0));
+  }
+  return list;
 }
 
 }  // namespace tessary

@@ -1,4 +1,4 @@
-#include "common/text_rules.h"
+#include "text/text_rules.h"
 
 #include <algorithm>
 

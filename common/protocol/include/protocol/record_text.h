@@ -1,0 +1,39 @@
+#pragma once
+// Assignments as they travel in answers: fields joined by ";", each record closed by "|". A field's
+// own text is not escaped. The server writes them; the client and the console read them.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "protocol/drive_assignment.h"
+#include "text/split_string.h"
+
+namespace tessary {
+
+// All eleven fields in table order, each trimmed; a NULL field is empty.
+std::string fnFullRecordText(const DriveAssignment& row);
+
+// netdriveid, ndtype, ndusername, ndgroupname, ndletter, ndpath, ndenabled, nddeleted, as stored.
+std::string fnGroupRecordText(const DriveAssignment& row);
+
+// The body of a drive list from its records (full and group records one after the other): empty
+// text when they are blank, else the drive list token followed by the records, trimmed.
+std::string fnDriveListText(std::string_view records);
+
+// Where full and group records agree: the fields a drive list reader needs.
+inline constexpr std::size_t kRecordLetterField = 4;
+inline constexpr std::size_t kRecordPathField = 5;
+
+struct DriveListRecords {
+  bool valid = false;                   // the body opens with the drive list token
+  std::vector<TArrayOfString> records;  // each record's fields, in answer order
+};
+
+// Reads a drive list body. It is valid when, trimmed, it starts with the drive list token; then
+// its next `max_records` pieces between record ends become records (whatever follows is dropped),
+// each split into its fields. An invalid body has no records.
+DriveListRecords fnReadDriveList(std::string_view body, int max_records);
+
+}  // namespace tessary

@@ -1,0 +1,47 @@
+#pragma once
+// What the server, the logon client and the console say to each other over HTTP: the port, the
+// endpoints, the query keys and the answer tokens. Each is spelled here and nowhere else.
+
+#include <cstdint>
+#include <string_view>
+
+namespace tessary {
+
+// The server listens here; nothing reads it from a file.
+inline constexpr std::uint16_t kServerPort = 2560;
+
+// Endpoints, all answering GET.
+inline constexpr std::string_view kPathRoot = "/";
+inline constexpr std::string_view kPathIndex = "/index.html";
+inline constexpr std::string_view kPathDriveByUser = "/drivebyuser.html";
+inline constexpr std::string_view kPathAddDrive = "/adddrive.html";
+inline constexpr std::string_view kPathEditDrive = "/editdrive.html";
+inline constexpr std::string_view kPathDelDrive = "/deldrive.html";
+inline constexpr std::string_view kPathDelObject = "/delobject.html";
+inline constexpr std::string_view kPathClearDb = "/cleardb.html";
+inline constexpr std::string_view kPathGetAll = "/getall.html";
+
+// Query keys; the server matches them without regard to ASCII case.
+inline constexpr std::string_view kKeyId = "id";                   // netdriveid
+inline constexpr std::string_view kKeyObject = "obj";              // a user or group name
+inline constexpr std::string_view kKeyType = "tipo";               // ndtype
+inline constexpr std::string_view kKeyUserName = "username";       // ndusername
+inline constexpr std::string_view kKeyGroupName = "groupname";     // ndgroupname
+inline constexpr std::string_view kKeyLetter = "letra";            // ndletter
+inline constexpr std::string_view kKeyPath = "ruta";               // ndpath
+inline constexpr std::string_view kKeyOwnAccount = "ouser";        // ndcususr
+inline constexpr std::string_view kKeyOwnUserName = "ousername";   // ndcususer
+inline constexpr std::string_view kKeyOwnPassword = "ouserpass";   // ndcuspass
+inline constexpr std::string_view kKeyEnabled = "enabled";         // ndenabled
+inline constexpr std::string_view kKeyDeleted = "deleted";         // nddeleted
+
+// The whole body of every successful changing request (add, edit, delete, clear).
+inline constexpr std::string_view kDoneToken = "OKRWBGU9497|JTI-PJ";
+// Opens every non-empty drive list of "/drivebyuser.html".
+inline constexpr std::string_view kDriveListToken = "VIDIRAZ2015|";
+
+// Records on the wire: fields joined by kFieldSeparator, each record closed by kRecordEnd.
+inline constexpr char kFieldSeparator = ';';
+inline constexpr char kRecordEnd = '|';
+
+}  // namespace tessary

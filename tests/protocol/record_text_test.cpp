@@ -1,0 +1,59 @@
+#include "protocol/record_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "protocol/wire.h"
+
+namespace tessary {
+namespace {
+
+DriveAssignment Row() {
+  DriveAssignment row;
+  row.netdriveid = 7;
+  row.ndtype = 1;
+  row.ndusername = " ana ";
+  row.ndgroupname = "staff";
+  row.ndletter = "K";
+  row.ndpath = "\\\\fs\\k ";
+  row.ndcususr = 1;
+  row.ndcususer = "svc";
+  row.ndcuspass = "pw";
+  row.ndenabled = 1;
+  return row;  // nddeleted NULL
+}
+
+TEST(RecordText, WritesFullAndGroupRecords) {
+  EXPECT_EQ(fnFullRecordText(Row()), "7;1;ana;staff;K;\\\\fs\\k;1;svc;pw;1;|");
+  EXPECT_EQ(fnGroupRecordText(Row()), "7;1; ana ;staff;K;\\\\fs\\k ;1;|");
+}
+
+TEST(RecordText, DriveListIsTokenAndRecordsOrNothing) {
+  EXPECT_EQ(fnDriveListText(""), "");
+  EXPECT_EQ(fnDriveListText(" \r\n"), "");
+  EXPECT_EQ(fnDriveListText("1;0;a;a;K;x|"), std::string(kDriveListToken) + "1;0;a;a;K;x|");
+}
+
+TEST(RecordText, ReadsWhatItWrites) {
+  const DriveListRecords list = fnReadDriveList(fnDriveListText(fnFullRecordText(Row()) + fnGroupRecordText(Row())), 25);
+  ASSERT_TRUE(list.valid);
+  ASSERT_EQ(list.records.size(), 3u);  // the last record end leaves an empty piece
+  EXPECT_EQ(list.records[0].size(), 11u);
+  EXPECT_EQ(list.records[0][kRecordLetterField], "K");
+  EXPECT_EQ(list.records[1].size(), 8u);
+  EXPECT_EQ(list.records[1][kRecordPathField], "\\\\fs\\k ");
+  EXPECT_TRUE(list.records[2].empty());
+}
+
+TEST(RecordText, ReadsAtMostTheGivenNumberOfRecords) {
+  const DriveListRecords list = fnReadDriveList("VIDIRAZ2015|a|b|c|d", 2);
+  EXPECT_TRUE(list.valid);
+  EXPECT_EQ(list.records, (std::vector<TArrayOfString>{{"a"}, {"b"}}));
+  EXPECT_FALSE(fnReadDriveList("VIDIRAZ2015", 2).valid);
+  EXPECT_FALSE(fnReadDriveList("", 2).valid);
+}
+
+}  // namespace
+}  // namespace tessary
