@@ -7,12 +7,14 @@ set -euo pipefail
 build_packages=(
   build-essential cmake ninja-build pkg-config
   libboost-dev libsqlite3-dev libssl-dev libldap-dev libsasl2-modules-gssapi-mit libcurl4-openssl-dev libsystemd-dev
+  qt6-base-dev
 )
 test_packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev sqlite3 curl
   slapd ldap-utils openssl krb5-kdc krb5-admin-server
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 iproute2 util-linux
   nginx-light wrk
+  xvfb xauth fonts-dejavu-core
 )
 
 packages=("${build_packages[@]}")
