@@ -60,6 +60,7 @@ QTreeView* ReportList(const char* name, const QString& accessible_name, QWidget*
   auto* view = new QTreeView(parent);
   view->setObjectName(name);
   view->setAccessibleName(accessible_name);
+  view->header()->setAccessibleName(accessible_name + " columns");
   view->setRootIsDecorated(false);
   view->setItemsExpandable(false);
   view->setUniformRowHeights(true);

@@ -1,77 +1,20 @@
 // The console's transport where the real server cannot misbehave: a stub on port 2560 of the
 // test's private network that hangs, answers 500, or is not there at all.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <string>
-#include <thread>
 
 #include "console/core/console.h"
 #include "console/core/http_getter.h"
 #include "console/core/server_api.h"
+#include "tests/console/stub_server.h"
 #include "tests/console/test_server.h"
 
 namespace tessary::console_testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Listens on 127.0.0.1:2560 and gives every connection `answer` after reading its request; an
-// empty answer means it never answers and keeps the connection open until stopped.
-class StubServer {
- public:
-  explicit StubServer(std::string answer) : answer_(std::move(answer)) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int yes = 1;
-    ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(2560);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener_, 8) != 0) {
-      throw std::runtime_error("the stub cannot listen on 2560");
-    }
-    thread_ = std::thread([this] { Serve(); });
-  }
-  ~StubServer() {
-    stopping_ = true;
-    ::shutdown(listener_, SHUT_RDWR);
-    thread_.join();
-    ::close(listener_);
-  }
-
- private:
-  void Serve() {
-    while (!stopping_) {
-      const int connection = ::accept(listener_, nullptr, nullptr);
-      if (connection < 0) return;
-      char request[4096];
-      ::recv(connection, request, sizeof request, 0);
-      if (answer_.empty()) {
-        while (!stopping_) std::this_thread::sleep_for(10ms);
-      } else {
-        ::send(connection, answer_.data(), answer_.size(), MSG_NOSIGNAL);
-      }
-      ::close(connection);
-    }
-  }
-
-  std::string answer_;
-  int listener_ = -1;
-  std::atomic<bool> stopping_{false};
-  std::thread thread_;
-};
-
-std::string Answer(const std::string& status, const std::string& body) {
-  return "HTTP/1.1 " + status + "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
-         std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-}
 
 class TransportTest : public ::testing::Test {
  protected:
@@ -112,26 +55,26 @@ TEST_F(TransportTest, ARefusedConnectionFailsAtOnce) {
 
 TEST_F(TransportTest, OnlyASuccessStatusCounts) {
   {
-    StubServer failing(Answer("500 Internal Server Error", "OKRWBGU9497|JTI-PJ"));
+    StubServer failing(fnHttpAnswer("500 Internal Server Error", "OKRWBGU9497|JTI-PJ"));
     EXPECT_FALSE(api_.fnDeleteDrive("1"));
     EXPECT_FALSE(api_.bServerConnected());
     EXPECT_EQ(api_.fnReadAll(), std::nullopt);
   }
   {
-    StubServer done(Answer("200 OK", "\r\nOKRWBGU9497|JTI-PJ\r\n"));
+    StubServer done(fnHttpAnswer("200 OK", "\r\nOKRWBGU9497|JTI-PJ\r\n"));
     EXPECT_TRUE(api_.fnDeleteDrive("1"));
     EXPECT_TRUE(api_.bServerConnected());
   }
   {
     // Reached but refused: the flag says reached, the request failed.
-    StubServer other(Answer("200 OK", "okrwbgu9497|jti-pj"));
+    StubServer other(fnHttpAnswer("200 OK", "okrwbgu9497|jti-pj"));
     EXPECT_FALSE(api_.fnAddDrive({false, "ana", "K", "\\\\fs\\a", "", ""}));
     EXPECT_TRUE(api_.bServerConnected());
   }
 }
 
 TEST_F(TransportTest, BytesThatAreNoUtf8ArriveAsReplacementCharacters) {
-  StubServer latin(Answer("200 OK", "1;0;jos\xE9;jos\xE9;K;p;0;;;1;0|"));
+  StubServer latin(fnHttpAnswer("200 OK", "1;0;jos\xE9;jos\xE9;K;p;0;;;1;0|"));
   const std::optional<std::string> body = api_.fnReadAll();
   ASSERT_TRUE(body.has_value());
   EXPECT_EQ(*body, "1;0;jos\xEF\xBF\xBD;jos\xEF\xBF\xBD;K;p;0;;;1;0|");
