@@ -73,6 +73,19 @@ void Exclamation(QPainter& painter) {
   painter.drawPoint(QPointF(12, 14.6));
 }
 
+// A blue disc with one white sign on it: "?" for help, "i" for information.
+void Sign(QPainter& painter, const QString& sign) {
+  painter.setPen(QPen(QColor(20, 70, 150), 0.8));
+  painter.setBrush(QColor(45, 110, 200));
+  painter.drawEllipse(QPointF(8, 8), 7, 7);
+  QFont font = painter.font();
+  font.setBold(true);
+  font.setPixelSize(11);
+  painter.setFont(font);
+  painter.setPen(Qt::white);
+  painter.drawText(QRectF(1, 1, 14, 14), Qt::AlignCenter, sign);
+}
+
 QIcon DrawnIcon(const std::function<void(QPainter&)>& draw) {
   QIcon icon;
   for (const int size : {16, 24, 32}) icon.addPixmap(Drawn(size, draw));
@@ -103,8 +116,8 @@ QIcon fnConsoleIcon(ConsoleIcon icon) {
     case ConsoleIcon::kDeleteUser: return DrawnIcon([](QPainter& p) { User(p); Cross(p); });
     case ConsoleIcon::kDeleteGroup: return DrawnIcon([](QPainter& p) { Group(p); Cross(p); });
     case ConsoleIcon::kDeploy: return Standard(QStyle::SP_DriveNetIcon);
-    case ConsoleIcon::kHelp: return Standard(QStyle::SP_DialogHelpButton);
-    case ConsoleIcon::kAbout: return Standard(QStyle::SP_MessageBoxInformation);
+    case ConsoleIcon::kHelp: return DrawnIcon([](QPainter& p) { Sign(p, "?"); });
+    case ConsoleIcon::kAbout: return DrawnIcon([](QPainter& p) { Sign(p, "i"); });
     case ConsoleIcon::kPreferences: return Standard(QStyle::SP_FileDialogDetailedView);
   }
   return {};

@@ -568,6 +568,7 @@ void TfrmMain::RefreshStatusBar() {
   } else {
     text += "    Not synchronized";
   }
+  if (!console_.bServerConnected()) text += "    Not connected";
   lblStatusServer_->setText(text);
 }
 
