@@ -25,7 +25,10 @@ fi
 
 ip link set lo up
 echo "Machine: $(nproc) cores; load before the run:$(cut -d' ' -f1-3 /proc/loadavg | sed 's/^/ /')"
-work=$(mktemp -d /tmp/tessary-console-bench-XXXXXX)
+# On a memory file system when there is one: the seeder commits every row.
+work_parent=/dev/shm
+[ -d "$work_parent" ] || work_parent=/tmp
+work=$(mktemp -d "$work_parent/tessary-console-bench-XXXXXX")
 server_pid=""
 cleanup() {
   if [ -n "$server_pid" ]; then

@@ -1,6 +1,7 @@
 // TessaryManager: reads its settings, opens the main window and synchronises with the server at once.
 #include <QApplication>
 #include <QDir>
+#include <QMessageBox>
 
 #include "console/core/console.h"
 #include "console/core/console_settings.h"
@@ -13,6 +14,8 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName("TessaryManager");
   const std::string program_dir = QDir::toNativeSeparators(QApplication::applicationDirPath() + "/").toStdString();
   tessary::TConsoleSettings settings(tessary::fnConsoleSettingsLocation(program_dir));
+  // Start-up goes on without settings: every request then fails and says so.
+  if (settings.Error()) QMessageBox::critical(nullptr, "Error", "Dont open INI file");
   const std::unique_ptr<tessary::HttpGetter> getter = tessary::fnMakeHttpGetter();
   tessary::TServerApi api(*getter, [&settings] { return settings.Servidor(); });
   tessary::TConsole console(api);

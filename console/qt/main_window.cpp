@@ -573,13 +573,14 @@ void TfrmMain::RefreshStatusBar() {
 }
 
 std::optional<int> TfrmMain::SelectedListRow() const {
-  if (!console_.Shown()) return std::nullopt;
+  if (busy_ || !console_.Shown()) return std::nullopt;
   const QModelIndexList rows = lvNetworkDrives_->selectionModel()->selectedRows();
   if (rows.isEmpty()) return std::nullopt;
   return rows.front().row();
 }
 
 void TfrmMain::UpdateCommands() {
+  if (busy_) return;  // the core is the running command's until it ends
   const auto enable = [this](std::initializer_list<const char*> names, bool enabled) {
     for (const char* name : names) findChild<QAction*>(name)->setEnabled(enabled);
   };
@@ -596,6 +597,7 @@ void TfrmMain::OpenSelectedNode() {
 }
 
 void TfrmMain::ShowTreeMenu(const QPoint& position) {
+  if (busy_) return;
   // The menu acts on the node under the pointer.
   const QModelIndex under = tvUsersGroups_->indexAt(position);
   if (under.isValid()) tvUsersGroups_->setCurrentIndex(under);
@@ -661,7 +663,6 @@ void TfrmMain::ShowPreferences() {
   TPreferencesForm preferences(this, settings_);
   // A new server: show what it holds, so the view and the commands speak of the same one.
   if (preferences.exec() == QDialog::Accepted) fnSynchronize();
-  RefreshStatusBar();
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {

@@ -205,6 +205,20 @@ TEST_F(ConsoleTest, DuplicatesWarnEachTimeTheListIsShown) {
   EXPECT_EQ(console_->Messages().size(), 3u);
 }
 
+TEST_F(ConsoleTest, LongValuesAreKeptWhole) {
+  const std::string name(100, 'n');
+  const std::string path = "\\\\fs\\" + std::string(600, 'p');
+  const std::string own_user = "dom\\" + std::string(80, 'u');
+  ASSERT_EQ(fnServerAdd("0", name, "K", path, own_user, std::string(90, 'w')), kDone);
+  console_->fnLoadUsersAndGroups(true);
+  EXPECT_EQ(Texts(console_->Tree().Users()), std::vector<std::string>{name});
+  console_->fnOpenNode({NodeKind::kUser, name});
+  ASSERT_EQ(console_->ListRows().size(), 1u);
+  EXPECT_EQ(console_->ListRows()[0].cells[static_cast<int>(DriveColumn::kPath)], path);
+  EXPECT_EQ(console_->ListRows()[0].cells[static_cast<int>(DriveColumn::kOwnUserName)], own_user);
+  EXPECT_EQ(console_->Table().Rows()[0].ndcuspass, std::string(90, 'w'));
+}
+
 TEST_F(ConsoleTest, AFailedDeleteChangesNothing) {
   ASSERT_EQ(fnServerAdd("0", "ana", "K", "\\\\fs\\a"), kDone);
   console_->fnLoadUsersAndGroups(true);
