@@ -4,8 +4,8 @@
 #
 # Makes <target>, to link into exactly one program (and its tests); the type "RCDATA" stands for
 # raw data. On Linux the files become a static library holding a table of byte arrays generated at
-# build time; tessary_common looks the table up, so <target> must come after tessary_common on the
-# link line: list it after tessary_common in target_link_libraries. On Windows they become real PE
+# build time; tessary_settings looks the table up, so <target> must come after tessary_settings on
+# the link line: list it after tessary_settings in target_link_libraries. On Windows they become real PE
 # resources: a resource script compiled by windres, whose object goes straight onto the link line of
 # every program that links <target> (inside a static library no symbol would pull it in).
 set(TESSARY_EMBED_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/EmbedResources.cmake")
@@ -49,8 +49,8 @@ function(tessary_add_resources target)
     COMMENT "Embedding resources of ${target}"
     VERBATIM)
   add_library(${target} STATIC "${output}")
-  # Only the header of tessary_common: linking it here would place it after the table.
-  target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}")
+  # Only the header of tessary_settings: linking it here would place it after the table.
+  target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/common/settings/include")
   target_link_libraries(${target} PRIVATE tessary_options)
 endfunction()
 

@@ -6,11 +6,11 @@
 #include <system_error>
 #include <utility>
 
-#include "common/archivo_log.h"
-#include "common/errors.h"
-#include "common/resources.h"
 #include "server/password_cipher.h"
 #include "server/sqlite_database.h"
+#include "settings/resources.h"
+#include "system/archivo_log.h"
+#include "system/errors.h"
 #include "text/text_rules.h"
 
 namespace tessary {
@@ -78,7 +78,8 @@ std::optional<std::int64_t> fnNullableInteger(const SqliteStatement& row, int co
   return row.fnColumnInt64(column);
 }
 
-DriveAssignment fnReadRow(const SqliteStatement& row, const PasswordCipher& cipher) {
+// `cipher` null: the password stays closed and the field empty.
+DriveAssignment fnReadRow(const SqliteStatement& row, const PasswordCipher* cipher) {
   DriveAssignment assignment;
   assignment.netdriveid = row.fnColumnInt64(0);
   assignment.ndtype = row.fnColumnInt64(1);
@@ -88,7 +89,7 @@ DriveAssignment fnReadRow(const SqliteStatement& row, const PasswordCipher& ciph
   assignment.ndpath = row.fnColumnText(5);
   assignment.ndcususr = row.fnColumnInt64(6);
   assignment.ndcususer = row.fnColumnText(7);
-  assignment.ndcuspass = cipher.fnUnseal(row.fnColumnText(8));
+  if (cipher != nullptr) assignment.ndcuspass = cipher->fnUnseal(row.fnColumnText(8));
   assignment.ndenabled = fnNullableInteger(row, 9);
   assignment.nddeleted = fnNullableInteger(row, 10);
   return assignment;
@@ -171,14 +172,16 @@ struct AssignmentStore::Impl {
     std::unique_ptr<SqliteDatabase> database_;
   };
 
-  std::vector<DriveAssignment> fnSelect(std::string_view sql, std::optional<std::string_view> name) {
+  std::vector<DriveAssignment> fnSelect(std::string_view sql, std::optional<std::string_view> name,
+                                        PasswordField password) {
     return fnGuarded([&] {
       const Open open = fnOpened();
       Reader reader(*this);
       SqliteStatement statement = reader.database().fnPrepare(sql);
       if (name) statement.fnBindText(1, *name);
+      const PasswordCipher* opener = password == PasswordField::kOpened ? &open.cipher : nullptr;
       std::vector<DriveAssignment> rows;
-      while (statement.fnStep()) rows.push_back(fnReadRow(statement, open.cipher));
+      while (statement.fnStep()) rows.push_back(fnReadRow(statement, opener));
       return rows;
     });
   }
@@ -255,14 +258,16 @@ void AssignmentStore::fnActivarAlmacenamiento() {
   }
 }
 
-std::vector<DriveAssignment> AssignmentStore::fnListActive() { return impl_->fnSelect(kSelectActive, std::nullopt); }
-
-std::vector<DriveAssignment> AssignmentStore::fnListByUser(std::string_view user_name) {
-  return impl_->fnSelect(kSelectByUser, user_name);
+std::vector<DriveAssignment> AssignmentStore::fnListActive() {
+  return impl_->fnSelect(kSelectActive, std::nullopt, PasswordField::kOpened);
 }
 
-std::vector<DriveAssignment> AssignmentStore::fnListActiveByGroup(std::string_view group_name) {
-  return impl_->fnSelect(kSelectActiveByGroup, group_name);
+std::vector<DriveAssignment> AssignmentStore::fnListByUser(std::string_view user_name, PasswordField password) {
+  return impl_->fnSelect(kSelectByUser, user_name, password);
+}
+
+std::vector<DriveAssignment> AssignmentStore::fnListActiveByGroup(std::string_view group_name, PasswordField password) {
+  return impl_->fnSelect(kSelectActiveByGroup, group_name, password);
 }
 
 void AssignmentStore::fnAddAssignment(const AssignmentValues& values) {

@@ -39,6 +39,10 @@ struct AssignmentValues {
   std::string nddeleted;  // used by fnUpdateAssignment only
 };
 
+// What a listing does with the stored ndcuspass: open it (a value that does not open fails the
+// listing with EStoreError), or leave it closed and give empty text, for callers that never use it.
+enum class PasswordField { kOpened, kLeftOut };
+
 class AssignmentStore {
  public:
   // `system_dir` ends in a separator; the database and its key file live there. Opens nothing yet.
@@ -53,8 +57,10 @@ class AssignmentStore {
   void fnActivarAlmacenamiento();
 
   std::vector<DriveAssignment> fnListActive();
-  std::vector<DriveAssignment> fnListByUser(std::string_view user_name);
-  std::vector<DriveAssignment> fnListActiveByGroup(std::string_view group_name);
+  std::vector<DriveAssignment> fnListByUser(std::string_view user_name,
+                                            PasswordField password = PasswordField::kOpened);
+  std::vector<DriveAssignment> fnListActiveByGroup(std::string_view group_name,
+                                                   PasswordField password = PasswordField::kOpened);
 
   void fnAddAssignment(const AssignmentValues& values);
   void fnUpdateAssignment(std::string_view netdriveid, const AssignmentValues& values);

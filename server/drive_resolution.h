@@ -12,7 +12,8 @@ class Directory;
 
 // The body of the drivebyuser answer for `user_name` (used exactly as given):
 //   - every row whose ndusername is `user_name`, whatever its state, as a full record with an empty
-//     ndcuspass field (the answer goes to anyone who asks, so it never carries a password);
+//     ndcuspass field (the answer goes to anyone who asks, so it never carries a password, and the
+//     stored one is never opened);
 //   - then, for each group `directory` lists for the user in `domain` (in its order; names trimmed
 //     and lower-cased), its enabled, undeleted rows as group records. `directory` may be null: no
 //     directory, no group records.

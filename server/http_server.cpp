@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/archivo_log.h"
+#include "system/archivo_log.h"
 
 namespace tessary {
 namespace {

@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
-#include "common/directory.h"
-#include "common/file_directory.h"
+#include "directory/directory.h"
+#include "directory/file_directory.h"
 #include "server/http_handler.h"
 #include "tests/file_bytes.h"
 #include "tests/store_fixture.h"
@@ -93,6 +94,44 @@ TEST_F(DriveResolutionTest, FailingDirectoryMakesTheWholeAnswerFailed) {
   EXPECT_EQ(answer.ContentType(), "text/html; charset=ISO-8859-1");
   EXPECT_EQ(answer.body, "") << "the own records are dropped too";
   EXPECT_EQ(LastLogMessage(), "drivebyuser.html The server is not operational.");
+}
+
+// A store restored on another machine meets a key file that is not the one its passwords were
+// sealed under. The drive list carries no password, so it must not need one that opens; the full
+// listing, which carries them, reports the fault.
+TEST_F(DriveResolutionTest, ForeignKeyFileFailsOnlyWhatCarriesPasswords) {
+  AssignmentValues own_values = UserRow("ana", "K", "\\\\fs\\k");
+  own_values.ndcususr = "1";
+  own_values.ndcususer = "svc";
+  own_values.ndcuspass = "secreto";
+  const auto own = AddRow(own_values);
+  AssignmentValues group_values = GroupRow("ventas", "S", "\\\\fs\\s");
+  group_values.ndcususr = "1";
+  group_values.ndcuspass = "otro secreto";
+  const auto ventas = AddRow(group_values);
+
+  const std::filesystem::path key_file = dir_.path() / "netdrivebd.key";
+  WriteFileBytes(key_file, std::string(32, 'K'));  // same size and mode, another key
+  std::filesystem::permissions(key_file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  AssignmentStore restored(dir_.dir(), log_);
+  restored.fnActivarAlmacenamiento();
+  const auto ask = [&](const std::string& target) {
+    return wsLocalHttpServerCommandGet(fnParseRequest("GET", target),
+                                       HandlerContext{restored, log_, &directory_, "contoso"});
+  };
+
+  const HttpAnswer drives = ask("/drivebyuser.html?username=ana");
+  EXPECT_EQ(drives.status, 200u);
+  EXPECT_EQ(drives.ContentType(), "text; charset=utf-8");
+  EXPECT_EQ(drives.body, "VIDIRAZ2015|" + Id(own) + ";0;ana;ana;K;\\\\fs\\k;1;svc;;1;0|" + Id(ventas) +
+                             ";1;ventas;ventas;S;\\\\fs\\s;1;0|");
+
+  const HttpAnswer all = ask("/getall.html");
+  EXPECT_EQ(all.status, 500u);
+  EXPECT_EQ(all.body, "");
+  EXPECT_EQ(LastLogMessage(), "ERROR!! stored password is damaged or was sealed under another key");
+  EXPECT_THROW(restored.fnListByUser("ana"), EStoreError) << "a listing that opens passwords still fails";
+  EXPECT_EQ(restored.fnListByUser("ana", PasswordField::kLeftOut).at(0).ndcuspass, "");
 }
 
 }  // namespace

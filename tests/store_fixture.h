@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "common/archivo_log.h"
 #include "server/assignment_store.h"
+#include "system/archivo_log.h"
 #include "tests/log_messages.h"
 #include "tests/temp_dir.h"
 

@@ -17,7 +17,7 @@ struct DriveAssignment {
   std::string ndpath;
   std::int64_t ndcususr = 0;  // 1: the connection uses an account of its own
   std::string ndcususer;
-  std::string ndcuspass;  // plain text
+  std::string ndcuspass;  // plain text; empty where a listing left it out
   std::optional<std::int64_t> ndenabled;
   std::optional<std::int64_t> nddeleted;
 };
