@@ -5,7 +5,7 @@
 #include <mutex>
 #include <string>
 
-#include "common/configuracion.h"
+#include "settings/configuracion.h"
 #include "console/core/settings_location.h"
 
 namespace tessary {

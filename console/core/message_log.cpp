@@ -1,6 +1,6 @@
 #include "console/core/message_log.h"
 
-#include "common/local_time.h"
+#include "system/local_time.h"
 
 namespace tessary {
 

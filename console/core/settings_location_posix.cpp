@@ -1,7 +1,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "common/configuracion.h"
+#include "settings/configuracion.h"
 #include "console/core/settings_location.h"
 
 namespace tessary {

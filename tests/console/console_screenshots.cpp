@@ -91,10 +91,10 @@ int main(int argc, char* argv[]) {
   saved = saved && Settle(window) && Save(&window, folder, "console-duplicate.png");
 
   QTimer::singleShot(0, [&] {
-    QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000);
+    const bool shown = QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000);
     QWidget* preferences = QApplication::activeModalWidget();
     QTest::qWait(50);
-    saved = saved && Save(preferences, folder, "console-preferences.png");
+    saved = saved && shown && Save(preferences, folder, "console-preferences.png");
     QTest::keyClick(preferences, Qt::Key_Escape);
   });
   window.findChild<QAction*>("mnuOpciones")->trigger();

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "common/errors.h"
+#include "system/errors.h"
 #include "console/core/console_settings.h"
 #include "console/core/settings_location.h"
 #include "tests/temp_dir.h"
