@@ -10,8 +10,8 @@ InfoPanel DefaultInfoPanel() { return {InfoPicture::kDefault, "Velmora", "is a u
 
 // The rows of another kind than the node's that carry its name: the server's delete takes them too.
 std::size_t CountOtherKindRows(const TAssignmentTable& table, const NodeRef& node) {
-  const std::string own_kind = node.kind == NodeKind::kGroup ? "1" : "0";
-  return static_cast<std::size_t>(std::count_if(table.Rows().begin(), table.Rows().end(), [&](const AssignmentRow& row) {
+  const std::int64_t own_kind = node.kind == NodeKind::kGroup ? 1 : 0;
+  return static_cast<std::size_t>(std::count_if(table.Rows().begin(), table.Rows().end(), [&](const DriveAssignment& row) {
     return row.ndtype != own_kind && (row.ndusername == node.text || row.ndgroupname == node.text);
   }));
 }
@@ -51,9 +51,9 @@ void TConsole::fnLoadUsersAndGroups(bool bReloadGUI) {
   }
   AssignmentRows read = fnReadAssignmentRows(*body);
   if (bReloadGUI) {
-    for (const AssignmentRow& row : read.rows) {
-      const bool user = row.ndtype == "0";
-      tree_.fnAdd(user ? NodeKind::kUser : NodeKind::kGroup, user ? row.ndusername : row.ndgroupname, row.id);
+    for (const DriveAssignment& row : read.rows) {
+      const bool user = row.ndtype == 0;
+      tree_.fnAdd(user ? NodeKind::kUser : NodeKind::kGroup, user ? row.ndusername : row.ndgroupname, row.netdriveid);
     }
     stale_ = false;
   }

@@ -23,13 +23,13 @@ std::optional<std::size_t> FindDuplicate(std::vector<DriveListRow>& rows, int ce
 
 }  // namespace
 
-DriveList fnBuildDriveList(const std::vector<const AssignmentRow*>& rows, bool group, const std::string& shown_name) {
+DriveList fnBuildDriveList(const std::vector<const DriveAssignment*>& rows, bool group, const std::string& shown_name) {
   DriveList list;
   list.rows.reserve(rows.size());
-  for (const AssignmentRow* row : rows) {
+  for (const DriveAssignment* row : rows) {
     DriveListRow item;
-    item.id = row->id;
-    item.cells[static_cast<int>(DriveColumn::kId)] = row->netdriveid;
+    item.id = row->netdriveid;
+    item.cells[static_cast<int>(DriveColumn::kId)] = std::to_string(row->netdriveid);
     item.cells[kDriveCell] = fnUpperAscii(row->ndletter + ":");
     item.cells[kPathCell] = row->ndpath;
     if (!group) {

@@ -32,7 +32,7 @@ inline constexpr const char* kPasswordMask = "********";
 // upper-cased) equals an earlier row's gets the duplicate flag, as does that earlier row, and one
 // warning naming the drive; otherwise the same for its path (case counts). The own-account cells
 // are filled for users only. `shown_name` ends each warning.
-DriveList fnBuildDriveList(const std::vector<const AssignmentRow*>& rows, bool group, const std::string& shown_name);
+DriveList fnBuildDriveList(const std::vector<const DriveAssignment*>& rows, bool group, const std::string& shown_name);
 
 // The list's sort state: none until the first header click; a click on the sorted column flips
 // the direction, a click on another sorts that one ascending.

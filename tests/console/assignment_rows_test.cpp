@@ -27,19 +27,21 @@ TEST(AssignmentRows, ReadsWholeRowsAndNamesThePiecesThatAreNone) {
       {"x1;0;a;a;K;p;0;;;1;0|9;0;a;a;K;p;0;;;1|", {}, {"position 1", "id 9"}},
       {"-3;0;a;a;K;p;0;;;1;0|", {}, {"position 1"}},
       {"99999999999999999999;0;a;a;K;p;0;;;1;0|", {}, {"position 1"}},
+      // Number fields must be numbers; enabled and deleted may be empty (NULL).
+      {"4;user;a;a;K;p;0;;;1;0|5;0;a;a;K;p;yes;;;1;0|6;0;a;a;K;p;0;;;;|", {"6"}, {"id 4", "id 5"}},
   };
   for (const Case& each : cases) {
     const AssignmentRows read = fnReadAssignmentRows(each.body);
     std::vector<std::string> ids;
-    for (const AssignmentRow& row : read.rows) ids.push_back(row.netdriveid);
+    for (const DriveAssignment& row : read.rows) ids.push_back(std::to_string(row.netdriveid));
     EXPECT_EQ(ids, each.ids) << each.body;
     EXPECT_EQ(read.unreadable, each.unreadable) << each.body;
   }
   const AssignmentRows one = fnReadAssignmentRows(" 1 ; 0 ;ana;ana;K; \\\\fs\\a ;0;;;1;0 |");
   ASSERT_EQ(one.rows.size(), 1u);
-  EXPECT_EQ(one.rows[0].id, 1);
+  EXPECT_EQ(one.rows[0].netdriveid, 1);
   EXPECT_EQ(one.rows[0].ndpath, "\\\\fs\\a");
-  EXPECT_EQ(one.rows[0].nddeleted, "0");
+  EXPECT_EQ(one.rows[0].nddeleted, 0);
 }
 
 TEST(AssignmentRows, TableKeepsGroupNameOrderAndArrivalWithinOne) {
@@ -47,7 +49,7 @@ TEST(AssignmentRows, TableKeepsGroupNameOrderAndArrivalWithinOne) {
   table.fnReplace(fnReadAssignmentRows("3;0;zed;zed;K;a;0;;;1;0|1;1;ana;ana;K;b;0;;;1;0|2;0;zed;zed;L;c;0;;;1;0|"
                                        "4;0;ana;ana;M;d;0;;;1;0|").rows);
   std::vector<std::int64_t> ids;
-  for (const AssignmentRow& row : table.Rows()) ids.push_back(row.id);
+  for (const DriveAssignment& row : table.Rows()) ids.push_back(row.netdriveid);
   EXPECT_EQ(ids, (std::vector<std::int64_t>{1, 4, 3, 2}));
   // A user's list takes every row carrying the name as user name, whatever the row's kind.
   EXPECT_EQ(table.fnRowsOf("ana", false).size(), 2u);
@@ -64,8 +66,8 @@ TEST(DriveList, FlagsDuplicateLettersThenPathsAndWarnsOncePerRow) {
   const AssignmentRows read = fnReadAssignmentRows(
       "1;0;ana;ana;k;\\\\fs\\a;1;dom\\u;secret;1;0|2;0;ana;ana;K;\\\\fs\\b;0;;;1;0|3;0;ana;ana;K;\\\\fs\\c;0;;;1;0|"
       "4;0;ana;ana;L;\\\\fs\\b;0;;;1;0|5;0;ana;ana;M;\\\\FS\\B;0;;;1;0|");
-  std::vector<const AssignmentRow*> rows;
-  for (const AssignmentRow& row : read.rows) rows.push_back(&row);
+  std::vector<const DriveAssignment*> rows;
+  for (const DriveAssignment& row : read.rows) rows.push_back(&row);
   const DriveList list = fnBuildDriveList(rows, false, "ana");
   EXPECT_EQ(Column(list.rows, DriveColumn::kDrive), (std::vector<std::string>{"K:", "K:", "K:", "L:", "M:"}));
   EXPECT_EQ(Column(list.rows, DriveColumn::kOwnUserName), (std::vector<std::string>{"dom\\u", "", "", "", ""}));
@@ -85,8 +87,8 @@ TEST(DriveList, FlagsDuplicateLettersThenPathsAndWarnsOncePerRow) {
 TEST(DriveList, SortsByNumberForIdsAndWithoutCaseForText) {
   const AssignmentRows read = fnReadAssignmentRows(
       "9;0;a;a;K;\\\\b;0;;;1;0|10;0;a;a;L;\\\\A;0;;;1;0|100;0;a;a;M;\\\\c;0;;;1;0|11;0;a;a;N;\\\\a;0;;;1;0|");
-  std::vector<const AssignmentRow*> rows;
-  for (const AssignmentRow& row : read.rows) rows.push_back(&row);
+  std::vector<const DriveAssignment*> rows;
+  for (const DriveAssignment& row : read.rows) rows.push_back(&row);
   std::vector<DriveListRow> list = fnBuildDriveList(rows, true, "a").rows;
   TDriveListOrder order;
   order.fnApply(list);  // no click yet: the table's order
