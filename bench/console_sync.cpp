@@ -1,6 +1,7 @@
-// Times the console's full synchronisation, offscreen: from the request to the tree, the table and
-// every view filled, against the TessarySvr that answers on 127.0.0.1:2560. Prints one line per run
-// and then the process's peak resident memory.
+// Times the console's full synchronisation against the TessarySvr that answers on 127.0.0.1:2560:
+// first the core alone (request, reading, table and tree content), then the window offscreen, from
+// the request to the tree, the table and every view filled. Prints one line per run and then the
+// process's peak resident memory.
 //
 // Usage: tessary_console_sync_bench <runs>
 #include <QApplication>
@@ -43,6 +44,13 @@ int main(int argc, char* argv[]) {
   const std::unique_ptr<tessary::HttpGetter> getter = tessary::fnMakeHttpGetter();
   tessary::TServerApi api(*getter, [] { return std::string("127.0.0.1"); });
   tessary::TConsole console(api);
+  // The core alone first: request, reading, table and tree content, no window.
+  for (int run = 1; run <= runs; ++run) {
+    const auto started = std::chrono::steady_clock::now();
+    console.fnLoadUsersAndGroups(true);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+    std::printf("core run %d: %.3f s, %zu rows\n", run, took.count(), console.Table().Rows().size());
+  }
   tessary::TfrmMain window(console, settings);
   window.show();
 
@@ -55,7 +63,7 @@ int main(int argc, char* argv[]) {
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
     const auto* tree = window.findChild<QTreeView*>("tvUsersGroups");
     const QModelIndex root = tree->model()->index(0, 0);
-    std::printf("run %d: %.3f s, %zu rows, %d users, %d groups, %s\n", run, took.count(),
+    std::printf("window run %d: %.3f s, %zu rows, %d users, %d groups, %s\n", run, took.count(),
                 console.Table().Rows().size(), tree->model()->rowCount(tree->model()->index(0, 0, root)),
                 tree->model()->rowCount(tree->model()->index(1, 0, root)), console.Messages().back().text.c_str());
   }

@@ -1,12 +1,11 @@
 #include "console/core/assignment_rows.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <optional>
 
 #include "protocol/wire.h"
-#include "text/split_string.h"
-#include "text/text_rules.h"
 
 namespace tessary {
 namespace {
@@ -31,37 +30,63 @@ bool ReadOptionalInteger(std::string_view text, std::optional<std::int64_t>& val
   return true;
 }
 
-// The eleven trimmed fields of a full record as an assignment; false when a number field is none.
-bool ReadRow(TArrayOfString& fields, DriveAssignment& row) {
-  row.ndusername = std::move(fields[2]);
-  row.ndgroupname = std::move(fields[3]);
-  row.ndletter = std::move(fields[4]);
-  row.ndpath = std::move(fields[5]);
-  row.ndcususer = std::move(fields[7]);
-  row.ndcuspass = std::move(fields[8]);
-  return ReadInteger(fields[1], row.ndtype) && ReadInteger(fields[6], row.ndcususr) &&
-         ReadOptionalInteger(fields[9], row.ndenabled) && ReadOptionalInteger(fields[10], row.nddeleted);
+// `text` without its leading and trailing characters of code 32 or less.
+std::string_view TrimmedView(std::string_view text) {
+  while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32) text.remove_prefix(1);
+  while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) text.remove_suffix(1);
+  return text;
+}
+
+// One record's trimmed fields; false when it has not exactly eleven.
+bool SplitFields(std::string_view record, std::array<std::string_view, kFullRecordFields>& fields) {
+  std::size_t count = 0;
+  for (std::size_t start = 0;; ++count) {
+    const std::size_t end = std::min(record.find(kFieldSeparator, start), record.size());
+    if (count == kFullRecordFields) return false;
+    fields[count] = TrimmedView(record.substr(start, end - start));
+    if (end == record.size()) return count + 1 == kFullRecordFields;
+    start = end + 1;
+  }
+}
+
+// The full record at `position` (counted from 1) as a row, or as an unreadable piece.
+void ReadRecord(std::string_view record, std::size_t position, AssignmentRows& result) {
+  std::array<std::string_view, kFullRecordFields> fields;
+  const bool eleven = SplitFields(record, fields);
+  const std::string_view first = TrimmedView(record.substr(0, record.find(kFieldSeparator)));
+  DriveAssignment row;
+  const bool has_id = ReadDecimalId(first, row.netdriveid);
+  if (!has_id || !eleven || !ReadInteger(fields[1], row.ndtype) || !ReadInteger(fields[6], row.ndcususr) ||
+      !ReadOptionalInteger(fields[9], row.ndenabled) || !ReadOptionalInteger(fields[10], row.nddeleted)) {
+    result.unreadable.push_back(has_id ? "id " + std::string(first) : "position " + std::to_string(position));
+    return;
+  }
+  row.ndusername = fields[2];
+  row.ndgroupname = fields[3];
+  row.ndletter = fields[4];
+  row.ndpath = fields[5];
+  row.ndcususer = fields[7];
+  row.ndcuspass = fields[8];
+  result.rows.push_back(std::move(row));
 }
 
 }  // namespace
 
+// Reads views into the body and makes strings only of the fields kept: the list answer of a large
+// store is megabytes long.
 AssignmentRows fnReadAssignmentRows(std::string_view body) {
   AssignmentRows result;
-  const std::string trimmed = fnTrim(body);
-  if (trimmed.empty()) return result;
-  TArrayOfString records = fnSplitString(std::string(1, kRecordEnd), trimmed, 0);
-  if (!records.empty() && records.back().empty()) records.pop_back();
-  result.rows.reserve(records.size());
-  for (std::size_t position = 0; position < records.size(); ++position) {
-    TArrayOfString fields = fnSplitString(std::string(1, kFieldSeparator), fnTrim(records[position]), 0);
-    for (std::string& field : fields) field = fnTrim(field);
-    DriveAssignment row;
-    const bool has_id = !fields.empty() && ReadDecimalId(fields.front(), row.netdriveid);
-    if (!has_id || fields.size() != kFullRecordFields || !ReadRow(fields, row)) {
-      result.unreadable.push_back(has_id ? "id " + fields.front() : "position " + std::to_string(position + 1));
-      continue;
-    }
-    result.rows.push_back(std::move(row));
+  const std::string_view text = TrimmedView(body);
+  result.rows.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), kRecordEnd)));
+  std::size_t start = 0;
+  for (std::size_t position = 1;; ++position) {
+    const std::size_t end = std::min(text.find(kRecordEnd, start), text.size());
+    const std::string_view record = text.substr(start, end - start);
+    const bool last = end == text.size();
+    // The empty piece behind the final "|" is no record.
+    if (!last || !record.empty()) ReadRecord(record, position, result);
+    if (last) break;
+    start = end + 1;
   }
   return result;
 }

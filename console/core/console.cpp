@@ -49,6 +49,7 @@ void TConsole::fnLoadUsersAndGroups(bool bReloadGUI) {
     MarkStale();
     return;
   }
+  table_.fnReplace({});  // the answer replaces it: no need to hold both at once
   AssignmentRows read = fnReadAssignmentRows(*body);
   if (bReloadGUI) {
     for (const DriveAssignment& row : read.rows) {

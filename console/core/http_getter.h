@@ -1,6 +1,6 @@
 #pragma once
 // The console's one way onto the network: an HTTP GET with time-outs that tells a completed answer
-// from a failed transfer. Linux: libcurl; Windows: WinInet.
+// from a failed transfer. Linux: libcurl.
 
 #include <memory>
 #include <string>

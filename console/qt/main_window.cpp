@@ -478,6 +478,7 @@ void TfrmMain::RefreshTree() {
   const std::optional<NodeRef> selected = SelectedNode();
 
   // Built apart and handed to the model in one piece: one signal for thousands of nodes.
+  tree_model_->clear();
   QStandardItem* root = NodeItem(NodeKind::kRoot, kRootNodeText, ConsoleIcon::kRoot);
   QStandardItem* users = NodeItem(NodeKind::kUsersFolder, kUsersNodeText, ConsoleIcon::kFolderOpen);
   QStandardItem* groups = NodeItem(NodeKind::kGroupsFolder, kGroupsNodeText, ConsoleIcon::kFolderOpen);
@@ -497,16 +498,19 @@ void TfrmMain::RefreshTree() {
   add_children(groups, tree.Groups(), ConsoleIcon::kGroup);
   root->appendRow(users);
   root->appendRow(groups);
-  tree_model_->clear();
   tree_model_->appendRow(root);
   tvUsersGroups_->expandAll();
 
-  if (!selected) return;
-  const QModelIndexList found = tree_filter_->match(tree_filter_->index(0, 0), Qt::DisplayRole, Text(selected->text),
-                                                    1, Qt::MatchExactly | Qt::MatchCaseSensitive | Qt::MatchRecursive);
-  if (!found.isEmpty() && found.front().data(kNodeKindRole).toInt() == static_cast<int>(selected->kind)) {
-    tvUsersGroups_->setCurrentIndex(found.front());
-  }
+  if (selected) fnSelectNode(*selected);
+}
+
+bool TfrmMain::fnSelectNode(const NodeRef& node) {
+  const QModelIndexList found = tree_filter_->match(tree_filter_->index(0, 0), Qt::DisplayRole, Text(node.text), 1,
+                                                    Qt::MatchExactly | Qt::MatchCaseSensitive | Qt::MatchRecursive);
+  if (found.isEmpty() || found.front().data(kNodeKindRole).toInt() != static_cast<int>(node.kind)) return false;
+  tvUsersGroups_->setCurrentIndex(found.front());
+  tvUsersGroups_->scrollTo(found.front());
+  return true;
 }
 
 void TfrmMain::RefreshList() {

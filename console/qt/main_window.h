@@ -54,6 +54,8 @@ class TfrmMain : public QMainWindow {
   void fnSynchronize();
   // The node selected in the tree, if any.
   std::optional<NodeRef> SelectedNode() const;
+  // Selects (and scrolls to) the node of that kind and text; false when the tree does not show it.
+  bool fnSelectNode(const NodeRef& node);
 
  signals:
   // A command run by fnRunCommand has ended and the window shows its outcome.

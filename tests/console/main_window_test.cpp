@@ -171,6 +171,11 @@ void MainWindowTest::opensOnTheServersTreeWithItsCaption() {
   QCOMPARE(Children(0), QStringList{"ana"});
   QCOMPARE(Children(1), QStringList{"sales"});
   QCOMPARE(Messages().size(), 2);
+  // The selected node stays selected through the next rebuild of the tree.
+  auto* tree = window_->findChild<QTreeView*>("tvUsersGroups");
+  tree->setCurrentIndex(Node("sales"));
+  Synchronize();
+  QCOMPARE(tree->currentIndex().data().toString(), QString("sales"));
 }
 
 void MainWindowTest::doubleClickShowsTheListWithItsDuplicates() {
