@@ -53,5 +53,7 @@ for run in $(seq "$runs"); do
   curl -s -o "$work/getall.txt" -w "run $run: %{time_total} s, %{size_download} bytes\n" \
     http://127.0.0.1:2560/getall.html
 done
-echo "TessaryManager's full synchronisation, offscreen:"
-QT_QPA_PLATFORM=offscreen "$build/bench/tessary_console_sync_bench" "$runs"
+echo "The console's core alone (request, reading, table and tree content):"
+QT_QPA_PLATFORM=offscreen "$build/bench/tessary_console_sync_bench" core "$runs"
+echo "TessaryManager's full synchronisation, window offscreen, as the program runs it:"
+QT_QPA_PLATFORM=offscreen "$build/bench/tessary_console_sync_bench" window "$runs"

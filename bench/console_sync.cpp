@@ -1,9 +1,9 @@
 // Times the console's full synchronisation against the TessarySvr that answers on 127.0.0.1:2560:
-// first the core alone (request, reading, table and tree content), then the window offscreen, from
-// the request to the tree, the table and every view filled. Prints one line per run and then the
-// process's peak resident memory.
+// the core alone (request, reading, table and tree content, on this thread), or the window offscreen
+// as the program runs it (from the request to the tree, the table and every view filled). Prints one
+// line per run and then the process's peak resident memory.
 //
-// Usage: tessary_console_sync_bench <runs>
+// Usage: tessary_console_sync_bench core|window <runs>
 #include <QApplication>
 #include <QEventLoop>
 #include <QTreeView>
@@ -36,7 +36,12 @@ long PeakMemoryMib() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  const int runs = argc > 1 ? std::atoi(argv[1]) : 5;
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s core|window <runs>\n", argv[0]);
+    return 2;
+  }
+  const bool core_only = std::string(argv[1]) == "core";
+  const int runs = std::atoi(argv[2]);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
   const std::string conf = "/dev/null/none";  // never written: the server name is given below
@@ -44,12 +49,15 @@ int main(int argc, char* argv[]) {
   const std::unique_ptr<tessary::HttpGetter> getter = tessary::fnMakeHttpGetter();
   tessary::TServerApi api(*getter, [] { return std::string("127.0.0.1"); });
   tessary::TConsole console(api);
-  // The core alone first: request, reading, table and tree content, no window.
-  for (int run = 1; run <= runs; ++run) {
-    const auto started = std::chrono::steady_clock::now();
-    console.fnLoadUsersAndGroups(true);
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
-    std::printf("core run %d: %.3f s, %zu rows\n", run, took.count(), console.Table().Rows().size());
+  if (core_only) {
+    for (int run = 1; run <= runs; ++run) {
+      const auto started = std::chrono::steady_clock::now();
+      console.fnLoadUsersAndGroups(true);
+      const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+      std::printf("core run %d: %.3f s, %zu rows\n", run, took.count(), console.Table().Rows().size());
+    }
+    std::printf("peak memory: %ld MiB\n", PeakMemoryMib());
+    return 0;
   }
   tessary::TfrmMain window(console, settings);
   window.show();
