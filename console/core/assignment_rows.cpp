@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <optional>
 
 #include "protocol/wire.h"
@@ -92,10 +93,21 @@ AssignmentRows fnReadAssignmentRows(std::string_view body) {
 }
 
 void TAssignmentTable::fnReplace(std::vector<DriveAssignment> rows) {
-  rows_ = std::move(rows);
-  std::stable_sort(rows_.begin(), rows_.end(), [](const DriveAssignment& a, const DriveAssignment& b) {
+  const auto by_group_name = [](const DriveAssignment& a, const DriveAssignment& b) {
     return a.ndgroupname < b.ndgroupname;
-  });
+  };
+  if (std::is_sorted(rows.begin(), rows.end(), by_group_name)) {
+    rows_ = std::move(rows);
+    return;
+  }
+  // Sorting places rather than rows: a row is many strings to move.
+  std::vector<std::uint32_t> order(rows.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&rows](std::uint32_t a, std::uint32_t b) { return rows[a].ndgroupname < rows[b].ndgroupname; });
+  rows_.clear();
+  rows_.reserve(rows.size());
+  for (const std::uint32_t place : order) rows_.push_back(std::move(rows[place]));
 }
 
 std::vector<const DriveAssignment*> TAssignmentTable::fnRowsOf(std::string_view name, bool group) const {
