@@ -49,4 +49,12 @@ inline AssignmentValues UserRow(const std::string& name, const std::string& lett
   return values;
 }
 
+// `values` with a connection account of its own.
+inline AssignmentValues WithOwnAccount(AssignmentValues values, const std::string& user, const std::string& password) {
+  values.ndcususr = "1";
+  values.ndcususer = user;
+  values.ndcuspass = password;
+  return values;
+}
+
 }  // namespace tessary

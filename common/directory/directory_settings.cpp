@@ -1,10 +1,14 @@
 #include "directory/directory_settings.h"
 
+#include <stdlib.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string_view>
 
+#include "directory/file_directory.h"
+#include "directory/ldap_directory.h"
 #include "settings/ini_file.h"
 #include "system/file_contents.h"
 #include "text/text_rules.h"
@@ -81,6 +85,13 @@ LdapSettings ReadLdapSettings(const Keys& keys) {
   return ldap;
 }
 
+// The [directory] keys of the settings file at `path`; nullopt when there is no file.
+std::optional<Keys> fnReadKeys(const std::string& path) {
+  std::optional<std::string> content = fnReadFileIfExists(path);
+  if (!content) return std::nullopt;
+  return Keys(std::move(*content), std::filesystem::path(path).parent_path());
+}
+
 }  // namespace
 
 std::string fnDirectorySettingsPath() {
@@ -88,16 +99,39 @@ std::string fnDirectorySettingsPath() {
   return (configured != nullptr && *configured != '\0') ? configured : "/etc/tessary/directory.conf";
 }
 
+std::string fnReadDirectoryDomain(const std::string& path) {
+  const std::optional<Keys> keys = fnReadKeys(path);
+  return keys ? keys->Text("domain") : "";
+}
+
 DirectorySettings fnReadDirectorySettings(const std::string& path) {
-  std::optional<std::string> content = fnReadFileIfExists(path);
-  if (!content) return {};
-  const Keys keys(std::move(*content), std::filesystem::path(path).parent_path());
+  const std::optional<Keys> keys = fnReadKeys(path);
+  if (!keys) return {};
   DirectorySettings settings;
-  settings.backend = fnLowerAscii(keys.Text("backend"));
-  settings.domain = keys.Text("domain");
-  settings.file = keys.Path("file");
-  if (settings.backend == "ldap") settings.ldap = ReadLdapSettings(keys);
+  settings.backend = fnLowerAscii(keys->Text("backend"));
+  settings.domain = keys->Text("domain");
+  settings.file = keys->Path("file");
+  if (settings.backend == "ldap") settings.ldap = ReadLdapSettings(*keys);
   return settings;
+}
+
+std::unique_ptr<Directory> fnOpenDirectory(const DirectorySettings& settings) {
+  if (settings.backend.empty()) return std::make_unique<FileDirectory>(std::string(), std::string());
+  if (settings.backend == "file") {
+    if (settings.file.empty()) throw EDirectoryError("The file directory needs the path of its directory file");
+    return std::make_unique<FileDirectory>(settings.file, settings.domain);
+  }
+  if (settings.backend == "ldap") {
+    if (settings.ldap.uri.empty() || settings.ldap.base_dn.empty()) {
+      throw EDirectoryError("The LDAP directory needs its address and base DN");
+    }
+    // The Kerberos library takes the client keytab from the environment; set once, before any worker starts.
+    if (settings.ldap.bind == LdapSettings::Bind::Gssapi && !settings.ldap.keytab.empty()) {
+      ::setenv("KRB5_CLIENT_KTNAME", settings.ldap.keytab.c_str(), 1);
+    }
+    return std::make_unique<LdapDirectory>(settings.ldap, settings.domain);
+  }
+  throw EDirectoryError("Unknown directory backend \"" + settings.backend + "\"; expected \"file\" or \"ldap\"");
 }
 
 }  // namespace tessary

@@ -2,13 +2,12 @@
 
 #include "directory/directory_settings.h"
 #include "directory/host_info.h"
-#include "settings/ini_file.h"
 
 namespace tessary {
 
 std::string fnGetDomainName() {
   try {
-    return TIniFile(fnDirectorySettingsPath()).ReadString("directory", "domain", "");
+    return fnReadDirectoryDomain(fnDirectorySettingsPath());
   } catch (const std::exception&) {
     return {};
   }

@@ -13,6 +13,8 @@ void AppendEscaped(std::string& out, char byte) {
 
 }  // namespace
 
+// Not libldap's ldap_bv2escaped_filter_value: it also escapes every byte of a UTF-8 name and writes
+// upper-case digits; RFC 4515 asks only for these five, and names stay readable in the server's logs.
 std::string fnEscapeLdapFilterValue(std::string_view value) {
   std::string out;
   out.reserve(value.size());

@@ -13,14 +13,6 @@
 namespace tessary {
 namespace {
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
-
-std::string_view TrimView(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 enum class LineKind { kBlank, kSection, kComment, kKey, kOther };
 
 // One line of the file; offsets are into the whole content.
@@ -41,12 +33,12 @@ IniLine ParseLine(std::string_view content, std::size_t begin) {
   if (line.content_end > begin && content[line.content_end - 1] == '\r') --line.content_end;
 
   const std::string_view text = content.substr(begin, line.content_end - begin);
-  const std::string_view trimmed = TrimView(text);
+  const std::string_view trimmed = fnTrimView(text);
   if (trimmed.empty()) return line;
   if (trimmed.front() == '[') {
     line.kind = LineKind::kSection;
     const std::string_view inner = trimmed.substr(1);
-    line.name = TrimView(inner.substr(0, inner.find(']')));
+    line.name = fnTrimView(inner.substr(0, inner.find(']')));
     return line;
   }
   if (trimmed.front() == ';') {
@@ -59,11 +51,10 @@ IniLine ParseLine(std::string_view content, std::size_t begin) {
     return line;
   }
   line.kind = LineKind::kKey;
-  line.name = TrimView(text.substr(0, equals));
-  std::size_t value_begin = equals + 1;
-  while (value_begin < text.size() && IsBlank(text[value_begin])) ++value_begin;
-  line.value_begin = begin + value_begin;
-  line.value = TrimView(text.substr(equals + 1));
+  line.name = fnTrimView(text.substr(0, equals));
+  line.value = fnTrimView(text.substr(equals + 1));
+  // A view into `content`; a blank value ends where the line's text does.
+  line.value_begin = static_cast<std::size_t>(line.value.data() - content.data());
   return line;
 }
 
@@ -117,7 +108,7 @@ void RequireWritable(std::string_view section, std::string_view key, std::string
     throw std::invalid_argument("An INI name or value cannot hold a line break");
   }
   if (section.find(']') != section.npos) throw std::invalid_argument("An INI section name cannot hold \"]\"");
-  const std::string_view trimmed_key = TrimView(key);
+  const std::string_view trimmed_key = fnTrimView(key);
   if (trimmed_key.empty() || trimmed_key.front() == '[' || trimmed_key.front() == ';' ||
       key.find('=') != key.npos) {
     throw std::invalid_argument("Not a valid INI key: \"" + std::string(key) + "\"");
@@ -127,7 +118,7 @@ void RequireWritable(std::string_view section, std::string_view key, std::string
 }  // namespace
 
 std::optional<int> fnParseIniInteger(std::string_view text) {
-  text = TrimView(text);
+  text = fnTrimView(text);
   bool negative = false;
   if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
     negative = text.front() == '-';

@@ -21,6 +21,10 @@ struct DirectorySettings {
 // $TESSARY_DIRECTORY_CONF when set and not empty, else /etc/tessary/directory.conf.
 std::string fnDirectorySettingsPath();
 
+// The domain's short name alone (key "domain", trimmed), whatever the other keys hold; empty
+// when there is no file or no key. Throws EInOutError when the file is there but cannot be read.
+std::string fnReadDirectoryDomain(const std::string& path);
+
 // The settings in the file at `path`; a missing file gives empty settings (no domain). Relative paths
 // in it are taken from the file's own folder. Throws
 // EDirectoryError naming the key when a value cannot be used, EInOutError when the file is there
