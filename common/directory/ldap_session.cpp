@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "ldap_socket_guard.h"
+#include "sigpipe_guard.h"
 #include "text/text_rules.h"
 
 namespace tessary {
@@ -116,6 +117,7 @@ const std::vector<std::string>& LdapEntry::Values(std::string_view name) const {
 
 LdapSession::LdapSession(const LdapSettings& settings)
     : settings_(settings), guard_(std::make_unique<LdapSocketGuard>(settings.operation_timeout_seconds)) {
+  const SigpipeGuard no_sigpipe;
   const int code = ldap_initialize(&ld_, settings_.uri.c_str());
   if (code != LDAP_SUCCESS) throw EDirectoryError("LDAP address " + settings_.uri + ": " + Describe(nullptr, code));
   try {
@@ -147,7 +149,10 @@ LdapSession::LdapSession(const LdapSettings& settings)
   }
 }
 
-LdapSession::~LdapSession() { ldap_unbind_ext_s(ld_, nullptr, nullptr); }
+LdapSession::~LdapSession() {
+  const SigpipeGuard no_sigpipe;
+  ldap_unbind_ext_s(ld_, nullptr, nullptr);
+}
 
 bool LdapSession::LooksOpen() const {
   int fd = -1;
@@ -195,6 +200,7 @@ std::string LdapSession::OpeningFailure(int code) const {
 void LdapSession::Search(const std::string& base, const std::string& filter,
                          const std::vector<std::string>& attributes,
                          const std::function<void(const LdapEntry&)>& visit) {
+  const SigpipeGuard no_sigpipe;
   auto attribute_list = AttributeList(attributes);
   timeval timeout = Seconds(settings_.operation_timeout_seconds);
   berval cookie{0, nullptr};
@@ -243,6 +249,7 @@ void LdapSession::Search(const std::string& base, const std::string& filter,
 
 std::vector<std::optional<LdapEntry>> LdapSession::ReadEntries(const std::vector<std::string>& dns,
                                                                const std::vector<std::string>& attributes) {
+  const SigpipeGuard no_sigpipe;
   auto attribute_list = AttributeList(attributes);
   timeval timeout = Seconds(settings_.operation_timeout_seconds);
   char any_object[] = "(objectClass=*)";
