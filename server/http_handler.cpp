@@ -6,6 +6,7 @@
 #include "common/archivo_log.h"
 #include "protocol/record_text.h"
 #include "protocol/wire.h"
+#include "server/admin_allow_list.h"
 #include "server/assignment_store.h"
 #include "server/drive_resolution.h"
 #include "text/text_rules.h"
@@ -22,6 +23,7 @@ HttpAnswer HomePage() { return {200, "text/html", std::string(kDefaultCharset), 
 HttpAnswer NotServed() { return {}; }
 // The console must tell a store it could not read from an empty one.
 HttpAnswer ServerError() { return {500, "", "", ""}; }
+HttpAnswer Forbidden() { return {403, "", "", ""}; }
 
 AssignmentValues ValuesOf(const QueryParameters& query) {
   AssignmentValues values;
@@ -82,25 +84,43 @@ HttpAnswer ServeGetAll(const QueryParameters&, const HandlerContext& context) {
   return List(fnTrim(records));
 }
 
+enum class Access { kAnyone, kAdministrators };
+
 struct Endpoint {
   std::string_view path;
+  Access access;
   HttpAnswer (*action)(const QueryParameters&, const HandlerContext&);
 };
 
-// Checked in this order; the first match serves the request.
+// Checked in this order; the first match serves the request. Every client may ask for its user's
+// drives; changing the assignments, or reading all of them with their passwords, is for the
+// administrators' machines only.
 constexpr Endpoint kEndpoints[] = {
-    {kPathRoot, ServeHomePage},
-    {kPathIndex, ServeHomePage},
-    {kPathDriveByUser, ServeDriveByUser},
-    {kPathAddDrive, ServeAddDrive},
-    {kPathEditDrive, ServeEditDrive},
-    {kPathDelDrive, ServeDelDrive},
-    {kPathDelObject, ServeDelObject},
-    {kPathClearDb, ServeClearDb},
-    {kPathGetAll, ServeGetAll},
+    {kPathRoot, Access::kAnyone, ServeHomePage},
+    {kPathIndex, Access::kAnyone, ServeHomePage},
+    {kPathDriveByUser, Access::kAnyone, ServeDriveByUser},
+    {kPathAddDrive, Access::kAdministrators, ServeAddDrive},
+    {kPathEditDrive, Access::kAdministrators, ServeEditDrive},
+    {kPathDelDrive, Access::kAdministrators, ServeDelDrive},
+    {kPathDelObject, Access::kAdministrators, ServeDelObject},
+    {kPathClearDb, Access::kAdministrators, ServeClearDb},
+    {kPathGetAll, Access::kAdministrators, ServeGetAll},
 };
 
-HttpAnswer Dispatch(const Endpoint& endpoint, const QueryParameters& query, const HandlerContext& context) {
+bool fniAllowed(const Endpoint& endpoint, const HttpRequest& request, const HandlerContext& context) {
+  if (endpoint.access == Access::kAnyone) return true;
+  static const AdminAllowList kLoopbackOnly;
+  const AdminAllowList& allowed = context.admin_allow != nullptr ? *context.admin_allow : kLoopbackOnly;
+  return allowed.fniAllows(request.client_address);
+}
+
+HttpAnswer Dispatch(const Endpoint& endpoint, const HttpRequest& request, const HandlerContext& context) {
+  if (!fniAllowed(endpoint, request, context)) {
+    context.log.fnAddToLog("HTTP request refused: 403 " + std::string(endpoint.path) + " (" + request.client_address +
+                           ")");
+    return Forbidden();
+  }
+  const QueryParameters& query = request.parameters;
   try {
     return endpoint.action(query, context);
   } catch (const std::exception& error) {
@@ -115,7 +135,7 @@ HttpAnswer Dispatch(const Endpoint& endpoint, const QueryParameters& query, cons
 HttpAnswer wsLocalHttpServerCommandGet(const HttpRequest& request, const HandlerContext& context) {
   if (request.method != "get") return NotServed();
   for (const Endpoint& endpoint : kEndpoints) {
-    if (request.path == endpoint.path) return Dispatch(endpoint, request.parameters, context);
+    if (request.path == endpoint.path) return Dispatch(endpoint, request, context);
   }
   return NotServed();
 }

@@ -62,6 +62,18 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
 std::string_view StdView(beast::string_view text) { return {text.data(), text.size()}; }
 
+// The peer's address as the log and the access rules read it: an IPv4 client of a dual-stack socket
+// in its IPv4 form; "?" when the peer has gone.
+std::string ClientAddressOf(const tcp::socket& socket) {
+  error_code error;
+  const auto address = socket.remote_endpoint(error).address();
+  if (error) return "?";
+  if (address.is_v6() && address.to_v6().is_v4_mapped()) {
+    return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6()).to_string();
+  }
+  return address.to_string();
+}
+
 http::response<http::string_body> ResponseFor(const HttpAnswer& answer) {
   http::response<http::string_body> response{static_cast<http::status>(answer.status), 11};
   response.set(http::field::server, kServerName);
@@ -220,7 +232,7 @@ class HttpServer::Impl {
     } else if (RequestLineLength(parser.get()) > limits_.max_request_line) {
       answer = Refuse(http::status::uri_too_long, *connection);
     } else {
-      answer = Answer(parser.get());
+      answer = Answer(parser.get(), *connection);
     }
     auto response = ResponseFor(answer);
     connection->ArmDeadline(limits_.write_timeout);
@@ -229,20 +241,19 @@ class HttpServer::Impl {
     connection->socket.shutdown(tcp::socket::shutdown_send, error);
   }
 
-  HttpAnswer Answer(const http::request<http::string_body>& message) {
+  HttpAnswer Answer(const http::request<http::string_body>& message, const Connection& connection) {
     try {
-      return handler_(fnParseRequest(StdView(message.method_string()), StdView(message.target())));
+      HttpRequest request = fnParseRequest(StdView(message.method_string()), StdView(message.target()));
+      request.client_address = ClientAddressOf(connection.socket);
+      return handler_(request);
     } catch (const std::exception& error) {
       return {500, "", "", error.what()};
     }
   }
 
   HttpAnswer Refuse(http::status status, const Connection& connection) {
-    error_code error;
-    const auto peer = connection.socket.remote_endpoint(error);
     LogQuietly("HTTP request refused: " + std::to_string(static_cast<unsigned>(status)) + " " +
-               std::string(http::obsolete_reason(status)) + " (" + (error ? "?" : peer.address().to_string()) +
-               ")");
+               std::string(http::obsolete_reason(status)) + " (" + ClientAddressOf(connection.socket) + ")");
     return {static_cast<unsigned>(status), "", "", ""};
   }
 

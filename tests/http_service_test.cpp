@@ -57,10 +57,12 @@ class HttpServiceTest : public ::testing::Test {
  protected:
   HttpServiceTest() {
     ::setenv("TESSARY_SYSTEM_DIR", dir_.dir().c_str(), 1);
+    ::setenv("TESSARY_SERVER_CONF", (dir_.dir() + "server.conf").c_str(), 1);
     service_.ServiceStart();
   }
   ~HttpServiceTest() override {
     service_.ServiceStop();
+    ::unsetenv("TESSARY_SERVER_CONF");
     ::unsetenv("TESSARY_SYSTEM_DIR");
   }
 
