@@ -78,21 +78,24 @@ std::optional<std::int64_t> fnNullableInteger(const SqliteStatement& row, int co
   return row.fnColumnInt64(column);
 }
 
-// `cipher` null: the password stays closed and the field empty.
-DriveAssignment fnReadRow(const SqliteStatement& row, const PasswordCipher* cipher) {
-  DriveAssignment assignment;
+// Reads the current row into `assignment`, reusing its text buffers. `cipher` null: the password
+// stays closed and the field empty.
+void fnReadRow(const SqliteStatement& row, const PasswordCipher* cipher, DriveAssignment& assignment) {
   assignment.netdriveid = row.fnColumnInt64(0);
   assignment.ndtype = row.fnColumnInt64(1);
-  assignment.ndusername = row.fnColumnText(2);
-  assignment.ndgroupname = row.fnColumnText(3);
-  assignment.ndletter = row.fnColumnText(4);
-  assignment.ndpath = row.fnColumnText(5);
+  assignment.ndusername = row.fnColumnView(2);
+  assignment.ndgroupname = row.fnColumnView(3);
+  assignment.ndletter = row.fnColumnView(4);
+  assignment.ndpath = row.fnColumnView(5);
   assignment.ndcususr = row.fnColumnInt64(6);
-  assignment.ndcususer = row.fnColumnText(7);
-  if (cipher != nullptr) assignment.ndcuspass = cipher->fnUnseal(row.fnColumnText(8));
+  assignment.ndcususer = row.fnColumnView(7);
+  if (cipher != nullptr) {
+    assignment.ndcuspass = cipher->fnUnseal(row.fnColumnView(8));
+  } else {
+    assignment.ndcuspass.clear();
+  }
   assignment.ndenabled = fnNullableInteger(row, 9);
   assignment.nddeleted = fnNullableInteger(row, 10);
-  return assignment;
 }
 
 // Runs one store operation; whatever fails inside reaches the caller as EStoreError.
@@ -160,9 +163,12 @@ struct AssignmentStore::Impl {
                                                    kBusyTimeoutMs);
     }
     ~Reader() {
+      if (!database_) return;
       const std::lock_guard<std::mutex> lock(impl_.mutex);
       impl_.idle_readers.push_back(std::move(database_));
     }
+    // Closes the connection instead of keeping it for the next reader.
+    void fnDiscard() { database_.reset(); }
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
     SqliteDatabase& database() { return *database_; }
@@ -181,7 +187,7 @@ struct AssignmentStore::Impl {
       if (name) statement.fnBindText(1, *name);
       const PasswordCipher* opener = password == PasswordField::kOpened ? &open.cipher : nullptr;
       std::vector<DriveAssignment> rows;
-      while (statement.fnStep()) rows.push_back(fnReadRow(statement, opener));
+      while (statement.fnStep()) fnReadRow(statement, opener, rows.emplace_back());
       return rows;
     });
   }
@@ -232,6 +238,51 @@ struct AssignmentStore::Impl {
   std::mutex writer_mutex;  // one modifying statement at a time
 };
 
+struct ActiveRowCursor::State {
+  explicit State(AssignmentStore::Impl& impl) : cipher(impl.fnOpened().cipher), reader(impl) {
+    statement.emplace(reader.database().fnPrepare(kSelectActive));
+    // One read transaction for the cursor's life: every pass sees the same rows.
+    reader.database().fnExecute("BEGIN");
+  }
+  ~State() {
+    statement.reset();
+    try {
+      reader.database().fnExecute("COMMIT");
+    } catch (const std::exception&) {
+      reader.fnDiscard();  // still inside the transaction: of no use to the next reader
+    }
+  }
+
+  const PasswordCipher& cipher;
+  AssignmentStore::Impl::Reader reader;
+  std::optional<SqliteStatement> statement;
+  bool at_end = false;
+};
+
+ActiveRowCursor::ActiveRowCursor(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+ActiveRowCursor::~ActiveRowCursor() = default;
+
+bool ActiveRowCursor::fnNext(DriveAssignment& row) {
+  return fnGuarded([&] {
+    // Stepping past the end would start the statement over.
+    if (state_->at_end) return false;
+    if (!state_->statement->fnStep()) {
+      state_->at_end = true;
+      return false;
+    }
+    fnReadRow(*state_->statement, &state_->cipher, row);
+    return true;
+  });
+}
+
+void ActiveRowCursor::fnRewind() {
+  fnGuarded([&] {
+    state_->statement->fnReset();
+    state_->at_end = false;
+  });
+}
+
 AssignmentStore::AssignmentStore(std::string system_dir, TArchivoLog& log)
     : impl_(std::make_unique<Impl>(std::move(system_dir), log)) {}
 
@@ -260,6 +311,12 @@ void AssignmentStore::fnActivarAlmacenamiento() {
 
 std::vector<DriveAssignment> AssignmentStore::fnListActive() {
   return impl_->fnSelect(kSelectActive, std::nullopt, PasswordField::kOpened);
+}
+
+std::unique_ptr<ActiveRowCursor> AssignmentStore::fnOpenActiveRows() {
+  return fnGuarded([&] {
+    return std::unique_ptr<ActiveRowCursor>(new ActiveRowCursor(std::make_unique<ActiveRowCursor::State>(*impl_)));
+  });
 }
 
 std::vector<DriveAssignment> AssignmentStore::fnListByUser(std::string_view user_name, PasswordField password) {

@@ -1,12 +1,14 @@
 #include "server/http_handler.h"
 
 #include <exception>
+#include <memory>
 #include <string_view>
 
 #include "common/archivo_log.h"
 #include "protocol/record_text.h"
 #include "protocol/wire.h"
 #include "server/admin_allow_list.h"
+#include "server/active_list_stream.h"
 #include "server/assignment_store.h"
 #include "server/drive_resolution.h"
 #include "text/text_rules.h"
@@ -74,14 +76,19 @@ HttpAnswer ServeClearDb(const QueryParameters&, const HandlerContext& context) {
 }
 
 HttpAnswer ServeGetAll(const QueryParameters&, const HandlerContext& context) {
-  std::string records;
   try {
-    for (const DriveAssignment& row : context.store.fnListActive()) records += fnFullRecordText(row);
+    auto stream = std::make_shared<ActiveListStream>(context.store.fnOpenActiveRows(), context.log);
+    const std::uint64_t length = stream->fnMeasure();
+    HttpAnswer answer = List("");
+    if (length > 0) {
+      answer.stream = std::move(stream);
+      answer.stream_length = length;
+    }
+    return answer;
   } catch (const std::exception& error) {
     context.log.fnAddToLog(std::string("ERROR!! ") + error.what());
     return ServerError();
   }
-  return List(fnTrim(records));
 }
 
 enum class Access { kAnyone, kAdministrators };
@@ -90,21 +97,23 @@ struct Endpoint {
   std::string_view path;
   Access access;
   HttpAnswer (*action)(const QueryParameters&, const HandlerContext&);
+  RequestLane lane;
+  HttpAnswer (*busy)();  // the answer when too many requests wait: the endpoint's failure answer
 };
 
 // Checked in this order; the first match serves the request. Every client may ask for its user's
 // drives; changing the assignments, or reading all of them with their passwords, is for the
 // administrators' machines only.
 constexpr Endpoint kEndpoints[] = {
-    {kPathRoot, Access::kAnyone, ServeHomePage},
-    {kPathIndex, Access::kAnyone, ServeHomePage},
-    {kPathDriveByUser, Access::kAnyone, ServeDriveByUser},
-    {kPathAddDrive, Access::kAdministrators, ServeAddDrive},
-    {kPathEditDrive, Access::kAdministrators, ServeEditDrive},
-    {kPathDelDrive, Access::kAdministrators, ServeDelDrive},
-    {kPathDelObject, Access::kAdministrators, ServeDelObject},
-    {kPathClearDb, Access::kAdministrators, ServeClearDb},
-    {kPathGetAll, Access::kAdministrators, ServeGetAll},
+    {kPathRoot, Access::kAnyone, ServeHomePage, RequestLane::kOther, HomePage},
+    {kPathIndex, Access::kAnyone, ServeHomePage, RequestLane::kOther, HomePage},
+    {kPathDriveByUser, Access::kAnyone, ServeDriveByUser, RequestLane::kLogon, Failed},
+    {kPathAddDrive, Access::kAdministrators, ServeAddDrive, RequestLane::kOther, Failed},
+    {kPathEditDrive, Access::kAdministrators, ServeEditDrive, RequestLane::kOther, Failed},
+    {kPathDelDrive, Access::kAdministrators, ServeDelDrive, RequestLane::kOther, Failed},
+    {kPathDelObject, Access::kAdministrators, ServeDelObject, RequestLane::kOther, Failed},
+    {kPathClearDb, Access::kAdministrators, ServeClearDb, RequestLane::kOther, Failed},
+    {kPathGetAll, Access::kAdministrators, ServeGetAll, RequestLane::kBulk, ServerError},
 };
 
 bool fniAllowed(const Endpoint& endpoint, const HttpRequest& request, const HandlerContext& context) {
@@ -130,14 +139,25 @@ HttpAnswer Dispatch(const Endpoint& endpoint, const HttpRequest& request, const 
   }
 }
 
+const Endpoint* fnFindEndpoint(const HttpRequest& request) {
+  if (request.method != "get") return nullptr;
+  for (const Endpoint& endpoint : kEndpoints) {
+    if (request.path == endpoint.path) return &endpoint;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 HttpAnswer wsLocalHttpServerCommandGet(const HttpRequest& request, const HandlerContext& context) {
-  if (request.method != "get") return NotServed();
-  for (const Endpoint& endpoint : kEndpoints) {
-    if (request.path == endpoint.path) return Dispatch(endpoint, request, context);
-  }
-  return NotServed();
+  const Endpoint* endpoint = fnFindEndpoint(request);
+  return endpoint != nullptr ? Dispatch(*endpoint, request, context) : NotServed();
+}
+
+RequestClass fnClassifyRequest(const HttpRequest& request) {
+  const Endpoint* endpoint = fnFindEndpoint(request);
+  if (endpoint == nullptr) return {RequestLane::kOther, NotServed()};
+  return {endpoint->lane, endpoint->busy()};
 }
 
 }  // namespace tessary

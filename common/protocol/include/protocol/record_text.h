@@ -14,6 +14,8 @@ namespace tessary {
 
 // All eleven fields in table order, each trimmed; a NULL field is empty.
 std::string fnFullRecordText(const DriveAssignment& row);
+// The same, appended to `text`.
+void fnAppendFullRecord(std::string& text, const DriveAssignment& row);
 
 // netdriveid, ndtype, ndusername, ndgroupname, ndletter, ndpath, ndenabled, nddeleted, as stored.
 std::string fnGroupRecordText(const DriveAssignment& row);
