@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "common/archivo_log.h"
+#include "system/archivo_log.h"
 #include "protocol/record_text.h"
 #include "server/assignment_store.h"
 

@@ -17,7 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "common/archivo_log.h"
+#include "system/archivo_log.h"
 
 namespace tessary {
 namespace {
@@ -35,6 +35,8 @@ constexpr std::size_t kReadChunk = 4096;
 
 // One accepted connection. Its socket and the fields marked "strand" are used on the connection's
 // strand only; the fields marked "slots" under the server's mutex.
+// The deadline is our own timer rather than beast::tcp_stream::expires_after: that one closes the
+// socket when it passes, and a request that took too long must still be answered 408.
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
   Connection(tcp::socket accepted, std::string client_address)
@@ -98,10 +100,11 @@ void SetHeaders(http::response<Body>& response, const HttpAnswer& answer) {
   response.keep_alive(false);
 }
 
-http::response<http::string_body> ResponseFor(const HttpAnswer& answer) {
+// Takes the answer's body: a drive list is not copied again.
+http::response<http::string_body> ResponseFor(HttpAnswer&& answer) {
   http::response<http::string_body> response{static_cast<http::status>(answer.status), 11};
   SetHeaders(response, answer);
-  response.body() = answer.body;
+  response.body() = std::move(answer.body);
   response.prepare_payload();
   return response;
 }
@@ -309,7 +312,7 @@ class HttpServer::Impl {
     if (answer.stream) {
       co_await SendStreamed(*connection, answer);
     } else {
-      auto response = ResponseFor(answer);
+      auto response = ResponseFor(std::move(answer));
       connection->ArmDeadline(Clock::now() + limits_.write_timeout);
       co_await http::async_write(connection->socket, response, asio::redirect_error(kUseAwaitable, error));
       connection->DisarmDeadline();

@@ -1,7 +1,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "common/ini_file.h"
+#include "settings/ini_file.h"
 #include "server/server_settings.h"
 
 namespace tessary {

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "common/wide_text_win32.h"
+#include "system/wide_text_win32.h"
 #include "server/server_settings.h"
 #include "server/service_host.h"
 

@@ -1,4 +1,4 @@
-#include "common/archivo_log.h"
+#include "system/archivo_log.h"
 
 #include <gtest/gtest.h>
 #include <time.h>
@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/errors.h"
+#include "system/errors.h"
 #include "tests/temp_dir.h"
 
 namespace tessary {

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/archivo_log.h"
+#include "system/archivo_log.h"
 #include "tests/log_messages.h"
 #include "tests/raw_http_client.h"
 #include "tests/temp_dir.h"

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/directory.h"
+#include "directory/directory.h"
 #include "protocol/record_text.h"
 #include "server/http_handler.h"
 #include "server/http_server.h"

@@ -19,7 +19,7 @@ void AppendField(std::string& record, const std::optional<std::int64_t>& value) 
   if (value) AppendField(record, *value);
 }
 void AppendField(std::string& record, std::string_view value, bool trim) {
-  record += trim ? fnTrimmedView(value) : value;
+  record += trim ? fnTrimView(value) : value;
 }
 
 // Appends the fields of `row`, joined and closed; the full form carries the own-account fields
