@@ -2,6 +2,8 @@
 
 #include <exception>
 #include <memory>
+#include <span>
+#include <stdexcept>
 #include <string_view>
 
 #include "protocol/record_text.h"
@@ -9,6 +11,7 @@
 #include "server/admin_allow_list.h"
 #include "server/active_list_stream.h"
 #include "server/assignment_store.h"
+#include "server/change_audit.h"
 #include "server/drive_resolution.h"
 #include "system/archivo_log.h"
 #include "text/text_rules.h"
@@ -26,6 +29,19 @@ HttpAnswer NotServed() { return {}; }
 // The console must tell a store it could not read from an empty one.
 HttpAnswer ServerError() { return {500, "", "", ""}; }
 HttpAnswer Forbidden() { return {403, "", "", ""}; }
+
+// The text fields of an assignment as the query gives them. A value the record format cannot carry
+// would come back out of getall and drivebyuser as other fields or records (a forged drive for the
+// client to connect), so it is refused before anything is stored.
+void fnCheckTextFields(const QueryParameters& query) {
+  for (const std::string_view key :
+       {kKeyUserName, kKeyGroupName, kKeyLetter, kKeyPath, kKeyOwnUserName, kKeyOwnPassword}) {
+    if (!fniFitsInRecordField(query.fnValue(key))) {
+      throw std::invalid_argument("The value of " + std::string(key) +
+                                  " holds a character a record cannot carry (\";\", \"|\" or a control character)");
+    }
+  }
+}
 
 AssignmentValues ValuesOf(const QueryParameters& query) {
   AssignmentValues values;
@@ -51,11 +67,13 @@ HttpAnswer ServeDriveByUser(const QueryParameters& query, const HandlerContext& 
 }
 
 HttpAnswer ServeAddDrive(const QueryParameters& query, const HandlerContext& context) {
+  fnCheckTextFields(query);
   context.store.fnAddAssignment(ValuesOf(query));
   return Done();
 }
 
 HttpAnswer ServeEditDrive(const QueryParameters& query, const HandlerContext& context) {
+  fnCheckTextFields(query);
   context.store.fnUpdateAssignment(query.fnValue(kKeyId), ValuesOf(query));
   return Done();
 }
@@ -92,6 +110,7 @@ HttpAnswer ServeGetAll(const QueryParameters&, const HandlerContext& context) {
 }
 
 enum class Access { kAnyone, kAdministrators };
+enum class Effect { kReads, kChanges };
 
 struct Endpoint {
   std::string_view path;
@@ -99,7 +118,17 @@ struct Endpoint {
   HttpAnswer (*action)(const QueryParameters&, const HandlerContext&);
   RequestLane lane;
   HttpAnswer (*busy)();  // the answer when too many requests wait: the endpoint's failure answer
+  Effect effect = Effect::kReads;
+  std::span<const std::string_view> audited_keys = {};  // what the log records of a change
 };
+
+constexpr std::string_view kAddKeys[] = {kKeyType,       kKeyUserName,    kKeyGroupName,  kKeyLetter,
+                                         kKeyPath,       kKeyOwnAccount,  kKeyOwnUserName, kKeyOwnPassword};
+constexpr std::string_view kEditKeys[] = {kKeyId,         kKeyType,        kKeyUserName,    kKeyGroupName,
+                                          kKeyLetter,     kKeyPath,        kKeyOwnAccount,  kKeyOwnUserName,
+                                          kKeyOwnPassword, kKeyEnabled,    kKeyDeleted};
+constexpr std::string_view kIdKey[] = {kKeyId};
+constexpr std::string_view kObjectKey[] = {kKeyObject};
 
 // Checked in this order; the first match serves the request. Every client may ask for its user's
 // drives; changing the assignments, or reading all of them with their passwords, is for the
@@ -108,11 +137,13 @@ constexpr Endpoint kEndpoints[] = {
     {kPathRoot, Access::kAnyone, ServeHomePage, RequestLane::kOther, HomePage},
     {kPathIndex, Access::kAnyone, ServeHomePage, RequestLane::kOther, HomePage},
     {kPathDriveByUser, Access::kAnyone, ServeDriveByUser, RequestLane::kLogon, Failed},
-    {kPathAddDrive, Access::kAdministrators, ServeAddDrive, RequestLane::kOther, Failed},
-    {kPathEditDrive, Access::kAdministrators, ServeEditDrive, RequestLane::kOther, Failed},
-    {kPathDelDrive, Access::kAdministrators, ServeDelDrive, RequestLane::kOther, Failed},
-    {kPathDelObject, Access::kAdministrators, ServeDelObject, RequestLane::kOther, Failed},
-    {kPathClearDb, Access::kAdministrators, ServeClearDb, RequestLane::kOther, Failed},
+    {kPathAddDrive, Access::kAdministrators, ServeAddDrive, RequestLane::kOther, Failed, Effect::kChanges, kAddKeys},
+    {kPathEditDrive, Access::kAdministrators, ServeEditDrive, RequestLane::kOther, Failed, Effect::kChanges,
+     kEditKeys},
+    {kPathDelDrive, Access::kAdministrators, ServeDelDrive, RequestLane::kOther, Failed, Effect::kChanges, kIdKey},
+    {kPathDelObject, Access::kAdministrators, ServeDelObject, RequestLane::kOther, Failed, Effect::kChanges,
+     kObjectKey},
+    {kPathClearDb, Access::kAdministrators, ServeClearDb, RequestLane::kOther, Failed, Effect::kChanges},
     {kPathGetAll, Access::kAdministrators, ServeGetAll, RequestLane::kBulk, ServerError},
 };
 
@@ -130,13 +161,19 @@ HttpAnswer Dispatch(const Endpoint& endpoint, const HttpRequest& request, const 
     return Forbidden();
   }
   const QueryParameters& query = request.parameters;
+  const std::string name(endpoint.path.substr(1));  // "adddrive.html"
+  HttpAnswer answer;
   try {
-    return endpoint.action(query, context);
+    answer = endpoint.action(query, context);
   } catch (const std::exception& error) {
-    // Logged as "<endpoint without its leading slash> <message>", e.g. "adddrive.html ...".
-    context.log.fnAddToLog(std::string(endpoint.path.substr(1)) + " " + error.what());
+    context.log.fnAddToLog(name + " " + error.what());
     return Failed();
   }
+  // Outside the guard above: a change that is made is never answered as failed.
+  if (endpoint.effect == Effect::kChanges) {
+    context.log.fnAddToLog(fnChangeAuditLine(name, request.client_address, endpoint.audited_keys, query));
+  }
+  return answer;
 }
 
 const Endpoint* fnFindEndpoint(const HttpRequest& request) {

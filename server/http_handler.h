@@ -28,12 +28,13 @@ struct HandlerContext {
 
 // Serves GET requests for the home page, drivebyuser, adddrive, editdrive, deldrive, delobject,
 // cleardb and getall (".html" paths); any other method or path gets an empty answer without media
-// type. A changing request answers the done token, or on failure an empty body and the log line
-// "<endpoint>.html <message>". The administrative endpoints (all but the home page and drivebyuser)
-// answer a client the allow list does not name with status 403 and an empty body, logging
-// "HTTP request refused: 403 <path> (<address>)". Throws only when the log itself cannot be written.
-// getall's body is streamed (see ActiveListStream); a store that cannot be read before its first
-// byte answers status 500 with an empty body and logs "ERROR!! <message>".
+// type. A changing request answers the done token and logs the change (change_audit.h), or on
+// failure answers an empty body and logs "<endpoint>.html <message>". The administrative endpoints
+// (all but the home page and drivebyuser) answer a client the allow list does not name with status
+// 403 and an empty body, logging "HTTP request refused: 403 <path> (<address>)". getall's body is
+// streamed (see ActiveListStream); a store that cannot be read before its first byte answers status
+// 500 with an empty body and logs "ERROR!! <message>". Throws only when the log itself cannot be
+// written.
 HttpAnswer wsLocalHttpServerCommandGet(const HttpRequest& request, const HandlerContext& context);
 
 // How the listener schedules `request`: logon lookups (drivebyuser) ahead of everything else,

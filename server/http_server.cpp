@@ -392,11 +392,14 @@ class HttpServer::Impl {
     return request;
   }
 
+  // An error escaping the handler is the server's own business: the client gets status 500 and
+  // nothing else, the log gets the message (the target is left out: it may carry a password).
   HttpAnswer Handle(const HttpRequest& request) {
     try {
       return handler_(request);
     } catch (const std::exception& error) {
-      return {500, "", "", error.what()};
+      LogQuietly("HTTP request failed: 500 Internal Server Error (" + request.client_address + "): " + error.what());
+      return {500, "", "", ""};
     }
   }
 

@@ -61,7 +61,8 @@ struct RequestClass {
 class HttpServer {
  public:
   // Called on a worker thread for each request read in full. An exception it throws becomes an
-  // answer with status 500 and the exception's message as body.
+  // answer with status 500 and an empty body, and the log line
+  // "HTTP request failed: 500 Internal Server Error (<address>): <message>".
   using Handler = std::function<HttpAnswer(const HttpRequest&)>;
   // Called on an I/O thread for each request read in full, before it waits for a worker: must be quick.
   using Classifier = std::function<RequestClass(const HttpRequest&)>;
