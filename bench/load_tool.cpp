@@ -4,10 +4,12 @@
 //   requests=N ok=N failed=N seconds=S rps=R p50_ms=.. p90_ms=.. p99_ms=.. max_ms=.. body_bytes=B
 //
 // Usage: tessary_load_tool --port P --path /x.html [--connections C] [--requests N] [--seconds S]
-//                          [--vary K]
+//                          [--vary K] [--source ADDRESS]
 // The run ends after N requests or once S seconds have passed, whichever comes first; requests
 // already sent then finish. With --vary K, "{}" in the path becomes 1..K in turn (the request's
-// number modulo K, plus one), so that a run asks for many different users. A request counts as ok
+// number modulo K, plus one), so that a run asks for many different users. With --source the
+// connections come from that local address (another loopback address, so the server sees another
+// client). A request counts as ok
 // when it is answered "200" with a body as long as its Content-Length within 60 s; its latency runs
 // from connecting until the server has closed the connection.
 #include <algorithm>
@@ -46,6 +48,7 @@ struct LoadOptions {
   std::size_t requests = 1000;
   std::size_t seconds = 30;
   std::size_t vary = 0;  // 0: the path as given
+  std::string source;    // empty: the system picks
 };
 
 std::size_t fnParseCount(std::string_view name, std::string_view text) {
@@ -77,6 +80,8 @@ LoadOptions fnParseOptions(int argc, char* argv[]) {
       options.seconds = fnParseCount(name, value);
     } else if (name == "--vary") {
       options.vary = fnParseCount(name, value);
+    } else if (name == "--source") {
+      options.source = value;
     } else {
       throw std::invalid_argument("unknown option " + std::string(name));
     }
@@ -130,7 +135,7 @@ void fnWork(const LoadOptions& options, std::atomic<std::size_t>& next_request, 
     std::string fault;
     std::size_t body_bytes = 0;
     try {
-      RawConnection connection(options.port);
+      RawConnection connection(options.port, "127.0.0.1", options.source);
       connection.Send("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
       fault = fnFaultOf(connection.ReadToEnd(kAnswerLimit), body_bytes);
     } catch (const std::exception& error) {
