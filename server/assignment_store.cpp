@@ -174,6 +174,30 @@ struct AssignmentStore::Impl {
     return Open{*writer, PasswordKey{cipher.get(), key_problem}};
   }
 
+  // A reading connection and the statements prepared on it so far, kept for the next reader: the
+  // same few statements run again and again, and preparing one costs more than running it.
+  struct ReadingConnection {
+    explicit ReadingConnection(const std::string& path) : database(path, kBusyTimeoutMs) {
+      // Readers are many and mostly scan or look up by index: the system's file cache serves
+      // them as well, and each connection's own cache would otherwise grow to 2 MiB.
+      database.fnExecute("PRAGMA cache_size=-512");
+    }
+
+    // Reset when handed out: a statement left mid-way would hold the file's state as it was.
+    SqliteStatement& fnStatement(std::string_view sql) {
+      for (auto& [text, statement] : statements) {
+        if (text == sql) {
+          statement.fnReset();
+          return statement;
+        }
+      }
+      return statements.emplace_back(sql, database.fnPrepare(sql)).second;
+    }
+
+    SqliteDatabase database;
+    std::vector<std::pair<std::string_view, SqliteStatement>> statements;  // ended before the database
+  };
+
   // A reading connection used by one thread at a time, returned to the idle list afterwards.
   class Reader {
    public:
@@ -181,27 +205,30 @@ struct AssignmentStore::Impl {
       {
         const std::lock_guard<std::mutex> lock(impl_.mutex);
         if (!impl_.idle_readers.empty()) {
-          database_ = std::move(impl_.idle_readers.back());
+          connection_ = std::move(impl_.idle_readers.back());
           impl_.idle_readers.pop_back();
           return;
         }
       }
-      database_ = std::make_unique<SqliteDatabase>(impl_.DatabasePath(), kBusyTimeoutMs);
+      connection_ = std::make_unique<ReadingConnection>(impl_.DatabasePath());
     }
     ~Reader() {
-      if (!database_) return;
+      if (!connection_) return;
+      for (auto& entry : connection_->statements) entry.second.fnReset();
       const std::lock_guard<std::mutex> lock(impl_.mutex);
-      impl_.idle_readers.push_back(std::move(database_));
+      impl_.idle_readers.push_back(std::move(connection_));
     }
     // Closes the connection instead of keeping it for the next reader.
-    void fnDiscard() { database_.reset(); }
+    void fnDiscard() { connection_.reset(); }
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
-    SqliteDatabase& database() { return *database_; }
+    SqliteDatabase& database() { return connection_->database; }
+    // `sql` prepared on this connection; `sql` must outlive the store (a constant).
+    SqliteStatement& statement(std::string_view sql) { return connection_->fnStatement(sql); }
 
    private:
     Impl& impl_;
-    std::unique_ptr<SqliteDatabase> database_;
+    std::unique_ptr<ReadingConnection> connection_;
   };
 
   std::vector<DriveAssignment> fnSelect(std::string_view sql, std::optional<std::string_view> name,
@@ -209,7 +236,7 @@ struct AssignmentStore::Impl {
     return fnGuarded([&] {
       const Open open = fnOpened();
       Reader reader(*this);
-      SqliteStatement statement = reader.database().fnPrepare(sql);
+      SqliteStatement& statement = reader.statement(sql);
       if (name) statement.fnBindText(1, *name);
       const PasswordCipher* opener = password == PasswordField::kOpened ? &open.key.fnOpener() : nullptr;
       std::vector<DriveAssignment> rows;
@@ -309,7 +336,7 @@ struct AssignmentStore::Impl {
   std::unique_ptr<PasswordCipher> cipher;  // null when no key could be loaded
   std::string key_problem;                 // empty when the key is there and right
   std::unique_ptr<SqliteDatabase> writer;  // null until the store is open; used under writer_mutex
-  std::vector<std::unique_ptr<SqliteDatabase>> idle_readers;
+  std::vector<std::unique_ptr<ReadingConnection>> idle_readers;
 
   std::mutex writer_mutex;  // one modifying statement at a time
 };

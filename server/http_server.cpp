@@ -375,15 +375,18 @@ class HttpServer::Impl {
   // Runs `work` on the pool in `lane` and resumes on the connection's strand once it has run; false
   // when the lane was full and `work` did not run.
   asio::awaitable<bool> RunOnPool(Connection& connection, RequestLane lane, std::function<void()> work) {
-    asio::steady_timer done(connection.socket.get_executor(), Clock::time_point::max());
-    const bool queued = pool_->fnSubmit(lane, [&done, work = std::move(work)] {
-      work();
-      asio::post(done.get_executor(), [&done] { done.cancel(); });
-    });
-    if (!queued) co_return false;
-    error_code ignored;
-    co_await done.async_wait(asio::redirect_error(kUseAwaitable, ignored));
-    co_return true;
+    return asio::async_initiate<decltype(kUseAwaitable), void(bool)>(
+        [this, lane, &connection](auto resume, std::function<void()> pool_work) {
+          // The pool holds the coroutine; the strand must stay counted as having work meanwhile.
+          auto resumed = std::make_shared<decltype(resume)>(std::move(resume));
+          auto strand = asio::prefer(connection.socket.get_executor(), asio::execution::outstanding_work.tracked);
+          const bool queued = pool_->fnSubmit(lane, [resumed, strand, pool_work = std::move(pool_work)] {
+            pool_work();
+            asio::post(strand, [resumed] { (*resumed)(true); });
+          });
+          if (!queued) asio::post(strand, [resumed] { (*resumed)(false); });
+        },
+        kUseAwaitable, std::move(work));
   }
 
   HttpRequest Parse(const http::request<http::string_body>& message, const Connection& connection) {

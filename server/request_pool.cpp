@@ -30,6 +30,7 @@ bool RequestPool::fnSubmit(RequestLane lane, std::function<void()> work) {
     auto& waiting = waiting_[Index(lane)];
     if (stopping_ || (lane != RequestLane::kStream && waiting.size() >= max_waiting_)) return false;
     waiting.push_back(std::move(work));
+    if (sleeping_ == 0) return true;  // a running thread takes it when done: no wake-up to pay for
   }
   changed_.notify_one();
   return true;
@@ -82,7 +83,9 @@ void RequestPool::fnRun() {
     bool any_waiting = false;
     for (const auto& waiting : waiting_) any_waiting = any_waiting || !waiting.empty();
     if (stopping_ && !any_waiting) return;
+    ++sleeping_;
     changed_.wait(lock);
+    --sleeping_;
   }
 }
 

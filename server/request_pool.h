@@ -55,6 +55,7 @@ class RequestPool {
   std::condition_variable changed_;
   std::deque<std::function<void()>> waiting_[kLanes];
   std::size_t running_[kLanes] = {};
+  std::size_t sleeping_ = 0;  // threads waiting for work
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };

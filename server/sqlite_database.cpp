@@ -81,7 +81,7 @@ bool SqliteStatement::fnStep() {
   database_->fnRaise();
 }
 
-void SqliteStatement::fnReset() { fnCheck(sqlite3_reset(statement_)); }
+void SqliteStatement::fnReset() noexcept { sqlite3_reset(statement_); }
 
 bool SqliteStatement::fniIsNull(int column) const {
   return sqlite3_column_type(statement_, column) == SQLITE_NULL;

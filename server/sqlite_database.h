@@ -55,8 +55,8 @@ class SqliteStatement {
 
   // Advances to the next row; false when there is none left (or the statement changed data).
   bool fnStep();
-  // Back before the first row, bindings kept.
-  void fnReset();
+  // Back before the first row, bindings kept. An error of the last step is not reported again.
+  void fnReset() noexcept;
 
   // Column indexes count from 0 and refer to the current row.
   bool fniIsNull(int column) const;

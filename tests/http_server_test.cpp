@@ -303,6 +303,7 @@ TEST_F(HttpServerTest, RequestsBeyondTheWaitingBoundGetTheirBusyAnswerAtOnce) {
   gate_.AwaitWaiting(1);
   RawConnection waiting(Port());
   waiting.Send("GET /waiting HTTP/1.1\r\n\r\n");
+  std::this_thread::sleep_for(300ms);  // read and queued before the next one comes
   // The lane now holds one request: the next is refused without waiting for the gate.
   auto refused = std::async(std::launch::async, [this] { return fnGetRaw(Port(), "/refused"); });
   ASSERT_EQ(refused.wait_for(5s), std::future_status::ready);

@@ -57,6 +57,8 @@ std::string fnFullRecordText(const DriveAssignment& row) {
 
 void fnAppendFullRecord(std::string& text, const DriveAssignment& row) { AppendRecord(text, row, /*full=*/true); }
 
+void fnAppendGroupRecord(std::string& text, const DriveAssignment& row) { AppendRecord(text, row, /*full=*/false); }
+
 std::string fnGroupRecordText(const DriveAssignment& row) {
   std::string record;
   AppendRecord(record, row, /*full=*/false);
@@ -71,8 +73,13 @@ bool fniFitsInRecordField(std::string_view value) {
 }
 
 std::string fnDriveListText(std::string_view records) {
-  if (fnTrim(records).empty()) return "";
-  return fnTrim(std::string(kDriveListToken) + std::string(records));
+  if (fnTrimView(records).empty()) return "";
+  std::string text;
+  text.reserve(kDriveListToken.size() + records.size());
+  text += kDriveListToken;
+  text += records;
+  text.resize(fnTrimView(text).size());  // it starts with the token: only its end is trimmed
+  return text;
 }
 
 DriveListRecords fnReadDriveList(std::string_view body, int max_records) {
