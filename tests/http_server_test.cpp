@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <future>
 #include <mutex>
 #include <string>
@@ -11,8 +10,10 @@
 #include <vector>
 
 #include "system/archivo_log.h"
+#include "tests/gate.h"
 #include "tests/log_messages.h"
 #include "tests/raw_http_client.h"
+#include "tests/server_answer.h"
 #include "tests/temp_dir.h"
 
 namespace tessary {
@@ -20,38 +21,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string Answer(const std::string& status_line, const std::string& content_type, const std::string& body) {
-  std::string answer = "HTTP/1.1 " + status_line + "\r\nServer: Morvessa\r\n";
-  if (!content_type.empty()) answer += "Content-Type: " + content_type + "\r\n";
-  return answer + "Connection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+// A handler that holds every request at `gate` until it opens.
+HttpAnswer Pass(Gate& gate, const HttpRequest& request) {
+  gate.Pass();
+  return {200, "text", "utf-8", "passed " + request.path};
 }
-
-// A handler that holds every request until released.
-class Gate {
- public:
-  HttpAnswer Pass(const HttpRequest& request) {
-    std::unique_lock lock(mutex_);
-    ++waiting_;
-    changed_.notify_all();
-    changed_.wait(lock, [this] { return open_; });
-    return {200, "text", "utf-8", "passed " + request.path};
-  }
-  void AwaitWaiting(int count) {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return waiting_ >= count; });
-  }
-  void Open() {
-    std::lock_guard lock(mutex_);
-    open_ = true;
-    changed_.notify_all();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  int waiting_ = 0;
-  bool open_ = false;
-};
 
 // The listener with a handler that echoes what it was given, on a loopback port.
 class HttpServerTest : public ::testing::Test {
@@ -176,7 +150,7 @@ TEST_F(HttpServerTest, ClientLeavingEarlyIsNotAnswered) {
 TEST_F(HttpServerTest, ConnectionsBeyondTheCapWaitUntilOneEnds) {
   HttpServerLimits limits;
   limits.max_connections = 2;
-  Start(limits, [this](const HttpRequest& request) { return gate_.Pass(request); });
+  Start(limits, [this](const HttpRequest& request) { return Pass(gate_, request); });
   RawConnection first(Port());
   RawConnection second(Port());
   first.Send("GET /1 HTTP/1.1\r\n\r\n");
@@ -194,7 +168,7 @@ TEST_F(HttpServerTest, ConnectionsBeyondTheCapWaitUntilOneEnds) {
 }
 
 TEST_F(HttpServerTest, StopLetsRunningRequestsFinishAndDropsWaitingConnections) {
-  Start({}, [this](const HttpRequest& request) { return gate_.Pass(request); });
+  Start({}, [this](const HttpRequest& request) { return Pass(gate_, request); });
   RawConnection running(Port());
   running.Send("GET /running HTTP/1.1\r\n\r\n");
   RawConnection waiting(Port());
@@ -296,7 +270,7 @@ TEST_F(HttpServerTest, RequestsBeyondTheWaitingBoundGetTheirBusyAnswerAtOnce) {
   limits.worker_threads = 1;
   limits.max_waiting_requests = 1;
   Start(
-      limits, [this](const HttpRequest& request) { return gate_.Pass(request); },
+      limits, [this](const HttpRequest& request) { return Pass(gate_, request); },
       [](const HttpRequest&) { return RequestClass{RequestLane::kLogon, HttpAnswer{200, "text/html", "ISO-8859-1", ""}}; });
   RawConnection running(Port());
   running.Send("GET /running HTTP/1.1\r\n\r\n");
@@ -322,7 +296,7 @@ TEST_F(HttpServerTest, LogonLookupsGoAheadOfWaitingRequests) {
   Start(
       limits,
       [&](const HttpRequest& request) {
-        if (request.path == "/first") gate_.Pass(request);
+        if (request.path == "/first") gate_.Pass();
         std::lock_guard lock(order_mutex);
         order.push_back(request.path);
         return HttpAnswer{};

@@ -4,10 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <future>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,7 +14,9 @@
 #include "protocol/record_text.h"
 #include "server/http_handler.h"
 #include "server/http_server.h"
+#include "tests/gate.h"
 #include "tests/raw_http_client.h"
+#include "tests/server_answer.h"
 #include "tests/sqlite_raw.h"
 #include "tests/store_fixture.h"
 
@@ -25,47 +25,25 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string Answer(const std::string& status_line, const std::string& content_type, const std::string& body) {
-  std::string answer = "HTTP/1.1 " + status_line + "\r\nServer: Morvessa\r\n";
-  if (!content_type.empty()) answer += "Content-Type: " + content_type + "\r\n";
-  return answer + "Connection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-}
 const std::string kFailedAnswer = Answer("200 OK", "text/html; charset=ISO-8859-1", "");
 
-// A directory whose every user is in the group "staff", once let through; until then it hangs.
+// A directory whose every user is in the group "staff", once the gate is open; until then it hangs.
 class HangingDirectory : public Directory {
  public:
   std::vector<std::string> ListUserGroups(std::string_view, std::string_view) override {
-    std::unique_lock lock(mutex_);
-    ++waiting_;
-    changed_.notify_all();
-    changed_.wait(lock, [this] { return open_; });
+    gate.Pass();
     return {"staff"};
   }
   std::vector<std::string> ListDomainObjects(std::string_view, DirectoryClass) override { return {}; }
   void ReadDomainInfo(tInfo&) override {}
 
-  void AwaitWaiting(int count) {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return waiting_ >= count; });
-  }
-  void Open() {
-    std::lock_guard lock(mutex_);
-    open_ = true;
-    changed_.notify_all();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  int waiting_ = 0;
-  bool open_ = false;
+  Gate gate;
 };
 
 class HttpServiceLoadTest : public StoreFixture {
  protected:
   ~HttpServiceLoadTest() override {
-    directory_.Open();
+    directory_.gate.Open();
     server_.reset();
   }
 
@@ -134,7 +112,7 @@ TEST_F(HttpServiceLoadTest, HangingDirectoryLeavesAcceptingAndOtherEndpointsAlon
   };
   send_logon();
   send_logon();
-  directory_.AwaitWaiting(2);  // two running,
+  directory_.gate.AwaitWaiting(2);  // two running,
   send_logon();
   send_logon();
   std::this_thread::sleep_for(500ms);  // and two read and waiting
@@ -146,7 +124,7 @@ TEST_F(HttpServiceLoadTest, HangingDirectoryLeavesAcceptingAndOtherEndpointsAlon
             Answer("200 OK", "text/html; charset=utf-8", "OKRWBGU9497|JTI-PJ"));
   EXPECT_NE(Get("/getall.html").find("HTTP/1.1 200 OK"), std::string::npos);
 
-  directory_.Open();
+  directory_.gate.Open();
   for (const auto& logon : logons) {
     const std::string body = fnBodyOf(logon->ReadToEnd());
     EXPECT_EQ(body.rfind("VIDIRAZ2015|2;0;user2;group2;K;\\\\fs\\share2;0;;;1;0|", 0), 0u) << body;
