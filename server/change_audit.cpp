@@ -25,10 +25,11 @@ std::string fnQuotedForLog(std::string_view value) {
 
 std::string fnChangeAuditLine(std::string_view endpoint, std::string_view client, std::span<const std::string_view> keys,
                               const QueryParameters& query) {
-  std::string line = "Change by " + std::string(client) + ": " + std::string(endpoint);
+  std::string line = "Change by ";
+  line.append(client).append(": ").append(endpoint);
   for (const std::string_view key : keys) {
     const std::string& value = query.fnValue(key);
-    line += " " + std::string(key) + "=";
+    line.append(" ").append(key).append("=");
     if (key == kKeyOwnPassword) {
       line += value.empty() ? "none" : "given";
     } else {

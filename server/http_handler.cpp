@@ -122,11 +122,11 @@ struct Endpoint {
   std::span<const std::string_view> audited_keys = {};  // what the log records of a change
 };
 
-constexpr std::string_view kAddKeys[] = {kKeyType,       kKeyUserName,    kKeyGroupName,  kKeyLetter,
-                                         kKeyPath,       kKeyOwnAccount,  kKeyOwnUserName, kKeyOwnPassword};
-constexpr std::string_view kEditKeys[] = {kKeyId,         kKeyType,        kKeyUserName,    kKeyGroupName,
-                                          kKeyLetter,     kKeyPath,        kKeyOwnAccount,  kKeyOwnUserName,
-                                          kKeyOwnPassword, kKeyEnabled,    kKeyDeleted};
+constexpr std::string_view kAddKeys[] = {
+    kKeyType, kKeyUserName, kKeyGroupName, kKeyLetter, kKeyPath, kKeyOwnAccount, kKeyOwnUserName, kKeyOwnPassword};
+constexpr std::string_view kEditKeys[] = {
+    kKeyId, kKeyType, kKeyUserName, kKeyGroupName, kKeyLetter, kKeyPath,
+    kKeyOwnAccount, kKeyOwnUserName, kKeyOwnPassword, kKeyEnabled, kKeyDeleted};
 constexpr std::string_view kIdKey[] = {kKeyId};
 constexpr std::string_view kObjectKey[] = {kKeyObject};
 

@@ -35,7 +35,8 @@ AdminAllowSetting fnReadAdminAllowSetting() {
   status = RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), kValueName, kTypes, nullptr, value.data(), &size);
   if (status != ERROR_SUCCESS) fnRaise(status);
   value.resize(size / sizeof(wchar_t));
-  // The strings of a REG_MULTI_SZ value are separated by NULs: make them blanks.
+  // The size counts the closing NULs; the strings of a REG_MULTI_SZ value are separated by NULs.
+  while (!value.empty() && value.back() == L'\0') value.pop_back();
   for (wchar_t& c : value) {
     if (c == L'\0') c = L' ';
   }

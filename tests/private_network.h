@@ -53,15 +53,18 @@ inline std::string EnterPrivateNetwork() {
 // A client that connects to that address from inside comes from it, as a client on another machine
 // of that network would. Empty on success, else why not.
 inline std::string AddNetworkAddress(const std::string& address) {
+  const auto set_address = [&](int family, void* request) {
+    const int control = ::socket(family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const bool added = control >= 0 && ::ioctl(control, SIOCSIFADDR, request) == 0;
+    const std::string reason = std::strerror(errno);
+    if (control >= 0) ::close(control);
+    return added ? "" : "adding " + address + ": " + reason;
+  };
   in6_ifreq v6{};
   if (::inet_pton(AF_INET6, address.c_str(), &v6.ifr6_addr) == 1) {
     v6.ifr6_prefixlen = 128;
     v6.ifr6_ifindex = static_cast<int>(::if_nametoindex("lo"));
-    const int control = ::socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    const bool added = control >= 0 && ::ioctl(control, SIOCSIFADDR, &v6) == 0;
-    const std::string reason = std::strerror(errno);
-    if (control >= 0) ::close(control);
-    return added ? "" : "adding " + address + ": " + reason;
+    return set_address(AF_INET6, &v6);
   }
   ifreq v4{};
   auto* v4_address = reinterpret_cast<sockaddr_in*>(&v4.ifr_addr);
@@ -69,11 +72,7 @@ inline std::string AddNetworkAddress(const std::string& address) {
   if (::inet_pton(AF_INET, address.c_str(), &v4_address->sin_addr) != 1) return "not an address: " + address;
   // A label of its own makes it a further address of the device rather than a replacement.
   std::strcpy(v4.ifr_name, "lo:1");
-  const int control = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  const bool added = control >= 0 && ::ioctl(control, SIOCSIFADDR, &v4) == 0;
-  const std::string reason = std::strerror(errno);
-  if (control >= 0) ::close(control);
-  return added ? "" : "adding " + address + ": " + reason;
+  return set_address(AF_INET, &v4);
 }
 
 }  // namespace tessary

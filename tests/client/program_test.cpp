@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -37,6 +38,7 @@ class ClientProgram : public ::testing::Test {
  protected:
   void SetUp() override {
     const std::string why = testing::fnEnterPrivateLoopbackNetwork();
+    if (!why.empty() && std::getenv("CI") != nullptr) FAIL() << why;
     if (!why.empty()) GTEST_SKIP() << why;
     systemDir_ = folder_.path() / "system";
     std::filesystem::create_directory(systemDir_);
