@@ -155,10 +155,11 @@ memory="$work/memory.txt"
 : >"$memory"
 
 # load <port> <path> <clients> <requests> [<vary>] [<source address>]: one load run; prints its
-# figures line.
+# figures line. Without a source address each client connects from a loopback address of its own,
+# as clients on different machines would (the server gives one address a share of its connections).
 load() {
   "$build/bench/tessary_load_tool" --port "$1" --path "$2" --connections "$3" --requests "$4" \
-    --seconds "$max_seconds" --vary "${5:-0}" ${6:+--source "$6"}
+    --seconds "$max_seconds" --vary "${5:-0}" --source "${6:-spread}"
 }
 
 # measure <endpoint label> <directory label> <Tessary path> <requests> <vary> <static file> <levels...>:

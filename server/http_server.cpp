@@ -258,7 +258,12 @@ class HttpServer::Impl {
         case Admission::kStopping:
           co_return;
         case Admission::kOverShare:
-          LogQuietly("HTTP connection refused: " + address + " holds its share of " +
+          Cut(connection->socket);
+          break;
+        case Admission::kOverShareFirst:
+          // Once per time the address reaches its share, not per connection: a client that
+          // reconnects at once would otherwise write a line for every attempt.
+          LogQuietly("HTTP connections refused: " + address + " holds its share of " +
                      std::to_string(limits_.max_connections_per_address) + " connections");
           Cut(connection->socket);
           break;
@@ -431,7 +436,14 @@ class HttpServer::Impl {
 
   // The connection slots. -------------------------------------------------------------------------
 
-  enum class Admission { kAdmitted, kOverShare, kStopping };
+  enum class Admission { kAdmitted, kOverShareFirst, kOverShare, kStopping };
+
+  // The connections one client address holds, and whether a refusal has been logged since it
+  // reached its share.
+  struct AddressShare {
+    std::size_t held = 0;
+    bool refusal_logged = false;
+  };
 
   // Whether a new connection can be taken: a free slot, or one held by an idle connection.
   bool HasRoom() {
@@ -443,10 +455,12 @@ class HttpServer::Impl {
   Admission Admit(const std::shared_ptr<Connection>& connection) {
     std::lock_guard lock(mutex_);
     if (stopping_) return Admission::kStopping;
-    std::size_t& held = held_by_address_[connection->address];
-    if (held >= limits_.max_connections_per_address) return Admission::kOverShare;
+    AddressShare& share = held_by_address_[connection->address];
+    if (share.held >= limits_.max_connections_per_address) {
+      return std::exchange(share.refusal_logged, true) ? Admission::kOverShare : Admission::kOverShareFirst;
+    }
     if (open_ >= limits_.max_connections) DropOldestIdle();
-    ++held;
+    ++share.held;
     ++open_;
     ++idle_;
     connection->position = connections_.insert(connections_.end(), connection);
@@ -474,8 +488,9 @@ class HttpServer::Impl {
     if (connection.idle) --idle_;
     connection.idle = false;
     --open_;
-    const auto held = held_by_address_.find(connection.address);
-    if (--held->second == 0) held_by_address_.erase(held);
+    const auto share = held_by_address_.find(connection.address);
+    share->second.refusal_logged = false;
+    if (--share->second.held == 0) held_by_address_.erase(share);
   }
 
   // The connection's request has arrived; false when it was dropped meanwhile.
@@ -512,7 +527,7 @@ class HttpServer::Impl {
   std::list<std::shared_ptr<Connection>> connections_;
   std::size_t open_ = 0;  // connections holding a slot
   std::size_t idle_ = 0;  // of those, the ones whose request has not arrived yet
-  std::unordered_map<std::string, std::size_t> held_by_address_;
+  std::unordered_map<std::string, AddressShare> held_by_address_;
 };
 
 HttpServer::HttpServer(Handler handler, TArchivoLog& log, HttpServerLimits limits, Classifier classify)
