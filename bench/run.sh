@@ -281,6 +281,7 @@ while read -r label directory clients rest; do
 done <"$results"
 echo
 getall_one=$(grep '^getall none 1 ' "$results" | head -1)
+getall_one=${getall_one%%|*}  # TessarySvr's figures, not nginx's
 echo "getall of the whole store, 1 client: p50 $(field p50_ms "$getall_one") ms; the sqlite3 program" \
   "printing the same rows: $sqlite_ms ms (ratio $(awk -v a="$(field p50_ms "$getall_one")" -v b="$sqlite_ms" \
   'BEGIN { printf (b > 0 ? "%.2f" : "-"), a / b }'))"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <string>
@@ -95,6 +96,24 @@ TEST_F(HttpServiceLoadTest, StoreFaultBeforeTheFirstByteAnswers500WithAnEmptyBod
   RawQuery(store_.DatabasePath(), "UPDATE tlbNetDrive SET ndcuspass = 'enc1:AAAA' WHERE netdriveid = 4901");
   Start();
   EXPECT_EQ(Get("/getall.html"), Answer("500 Internal Server Error", "", ""));
+  EXPECT_EQ(LastLogMessage().rfind("ERROR!! ", 0), 0u) << LastLogMessage();
+}
+
+TEST_F(HttpServiceLoadTest, StoreFaultAfterTheFirstByteCutsTheConnection) {
+  SeedRows(400'000);  // a body far larger than the socket buffers: the server waits for the client
+  Start();
+  RawConnection connection(server_->Port());
+  connection.Send("GET /getall.html HTTP/1.1\r\n\r\n");
+  ASSERT_TRUE(connection.AwaitReadable()) << "the answer has begun";
+  // The files go while the rest of the list is still to be read from them.
+  for (const char* suffix : {"", "-wal"}) std::filesystem::resize_file(store_.DatabasePath() + suffix, 0);
+
+  const std::string received = connection.ReadToEnd(60s);
+  EXPECT_TRUE(connection.WasReset()) << "a reset, not an orderly end";
+  const std::size_t length_at = received.find("Content-Length: ");
+  ASSERT_NE(length_at, std::string::npos) << received.substr(0, 200);
+  EXPECT_EQ(received.rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
+  EXPECT_LT(fnBodyOf(received).size(), std::stoull(received.substr(length_at + 16))) << "short of its length";
   EXPECT_EQ(LastLogMessage().rfind("ERROR!! ", 0), 0u) << LastLogMessage();
 }
 

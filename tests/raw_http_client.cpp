@@ -85,6 +85,11 @@ std::string RawConnection::ReadToEnd(std::chrono::milliseconds limit) {
   }
 }
 
+bool RawConnection::AwaitReadable(std::chrono::milliseconds limit) {
+  pollfd wait{socket_, POLLIN, 0};
+  return ::poll(&wait, 1, static_cast<int>(limit.count())) > 0;
+}
+
 bool RawConnection::ClosedSilently(std::chrono::milliseconds limit) { return ReadToEnd(limit).empty(); }
 
 std::string fnExchange(std::uint16_t port, std::string_view request) {

@@ -25,6 +25,9 @@ class RawConnection {
   // std::runtime_error when the connection is still open after `limit`.
   std::string ReadToEnd(std::chrono::milliseconds limit = std::chrono::seconds(20));
 
+  // Waits until something has arrived to read (or the server closed); false after `limit`.
+  bool AwaitReadable(std::chrono::milliseconds limit = std::chrono::seconds(20));
+
   // Whether the last ReadToEnd ended with a reset rather than an orderly close.
   bool WasReset() const { return reset_; }
 
