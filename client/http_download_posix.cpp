@@ -16,7 +16,7 @@ std::size_t AppendToBody(char* data, std::size_t size, std::size_t count, void* 
 
 }  // namespace
 
-std::string fnHttpsDownload(const std::string& sUrl) {
+std::string fnHttpsDownload(const std::string& sUrl, TDownloadTimeouts timeouts) {
   // Once per process; the client makes one request per run.
   static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
   if (!initialised) return {};
@@ -28,8 +28,12 @@ std::string fnHttpsDownload(const std::string& sUrl) {
   curl_easy_setopt(curl.get(), CURLOPT_USERAGENT, "TessaryCli");
   curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, AppendToBody);
   curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &body);
-  // A failed transfer leaves the body empty or keeps what arrived, as a failed read does on Windows.
-  curl_easy_perform(curl.get());
+  curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.connect.count()));
+  curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT_MS, static_cast<long>(timeouts.whole.count()));
+  curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);  // time-outs without SIGALRM
+  // A failed transfer leaves the body empty or keeps what arrived, as a failed read does on Windows;
+  // one that ran out of time gives nothing.
+  if (curl_easy_perform(curl.get()) == CURLE_OPERATION_TIMEDOUT) return {};
   // Decoded as a whole, so a character whose bytes arrive in two pieces stays whole.
   return fnUtf8ToAnsi(body);
 }

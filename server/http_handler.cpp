@@ -76,7 +76,7 @@ HttpAnswer ServeGetAll(const QueryParameters&, const HandlerContext& context) {
   try {
     for (const DriveAssignment& row : context.store.fnListActive()) records += fnFullRecordText(row);
   } catch (const std::exception& error) {
-    context.log.fnAddToLog(std::string("ERROR!! ") + error.what());
+    context.log.fnTryAddToLog(std::string("ERROR!! ") + error.what());
     return ServerError();
   }
   return List(fnTrim(records));
@@ -104,8 +104,9 @@ HttpAnswer Dispatch(const Endpoint& endpoint, const QueryParameters& query, cons
   try {
     return endpoint.action(query, context);
   } catch (const std::exception& error) {
-    // Logged as "<endpoint without its leading slash> <message>", e.g. "adddrive.html ...".
-    context.log.fnAddToLog(std::string(endpoint.path.substr(1)) + " " + error.what());
+    // Logged as "<endpoint without its leading slash> <message>", e.g. "adddrive.html ...". A log
+    // that cannot take the line does not change the answer.
+    context.log.fnTryAddToLog(std::string(endpoint.path.substr(1)) + " " + error.what());
     return Failed();
   }
 }

@@ -240,18 +240,17 @@ class HttpServer::Impl {
   HttpAnswer Refuse(http::status status, const Connection& connection) {
     error_code error;
     const auto peer = connection.socket.remote_endpoint(error);
+    // One client can send a flood of these: equal lines in a row are counted, not each written.
     LogQuietly("HTTP request refused: " + std::to_string(static_cast<unsigned>(status)) + " " +
-               std::string(http::obsolete_reason(status)) + " (" + (error ? "?" : peer.address().to_string()) +
-               ")");
+                   std::string(http::obsolete_reason(status)) + " (" + (error ? "?" : peer.address().to_string()) +
+                   ")",
+               TLogRepeats::kFold);
     return {static_cast<unsigned>(status), "", "", ""};
   }
 
   // A line for the log when it can take one; a log that cannot be written must not end serving.
-  void LogQuietly(const std::string& message) {
-    try {
-      log_.fnAddToLog(message);
-    } catch (const std::exception&) {
-    }
+  void LogQuietly(const std::string& message, TLogRepeats repeats = TLogRepeats::kWriteEach) {
+    log_.fnTryAddToLog(message, repeats);
   }
 
   bool Register(const std::shared_ptr<Connection>& connection) {

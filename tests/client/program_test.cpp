@@ -20,6 +20,7 @@
 #include "client/user_name.h"
 #include "drive_folder.h"
 #include "private_network.h"
+#include "silent_server.h"
 #include "protocol/url_text.h"
 
 namespace tessary {
@@ -108,6 +109,22 @@ TEST_F(ClientProgram, UserWithoutAssignmentsKeepsTheirDrives) {
 }
 
 TEST_F(ClientProgram, UnreachableServerTouchesNothing) {
+  folder_.WriteConnections("M: \\\\old\\m\n");
+
+  const auto run = RunClient({"127.0.0.1"});
+
+  EXPECT_EQ(run.exitCode, kExitDone);
+  EXPECT_EQ(run.stderrText, "");
+  EXPECT_EQ(folder_.Connections(), "M: \\\\old\\m\n");
+}
+
+TEST_F(ClientProgram, ServerThatAcceptsAndNeverFinishesTheAnswerTouchesNothing) {
+  // The start of a valid list for this user, then silence: the client gives up at its own time-out
+  // and leaves the drives as they are.
+  const std::string user = fnGetUserName();
+  const std::string opening = "HTTP/1.1 200 OK\r\nContent-Length: 500\r\n\r\nVIDIRAZ2015|1;0;" + user + ";" + user +
+                              ";K;\\\\files\\k;0;;;1;0|";
+  testing::TSilentServer server(kServerPort, opening);
   folder_.WriteConnections("M: \\\\old\\m\n");
 
   const auto run = RunClient({"127.0.0.1"});
