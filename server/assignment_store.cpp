@@ -211,12 +211,12 @@ struct AssignmentStore::Impl {
   // busy time-out for reads still using older pages (new reads then use the database file alone).
   // The write itself is already committed: a checkpoint that fails or still finds a reader is tried
   // again after the next write. Called under writer_mutex.
-  void fnBoundWriteAheadLog(SqliteDatabase& writer) const noexcept {
+  void fnBoundWriteAheadLog(SqliteDatabase& database) const noexcept {
     std::error_code unknown;
     const std::uintmax_t size = std::filesystem::file_size(DatabasePath() + "-wal", unknown);
     if (unknown || size <= wal_limit) return;
     try {
-      writer.fnExecute("PRAGMA wal_checkpoint(TRUNCATE)");
+      database.fnExecute("PRAGMA wal_checkpoint(TRUNCATE)");
     } catch (const std::exception&) {
     }
   }
