@@ -21,11 +21,11 @@
 #include <thread>
 #include <vector>
 
-#include "common/archivo_log.h"
-#include "common/file_directory.h"
-#include "common/ldap_directory.h"
+#include "directory/file_directory.h"
+#include "directory/ldap_directory.h"
 #include "server/assignment_store.h"
 #include "server/drive_resolution.h"
+#include "system/archivo_log.h"
 #include "tests/directory/slapd_server.h"
 #include "tests/directory/test_directories.h"
 

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "bench/bench_accounts.h"
-#include "common/archivo_log.h"
 #include "server/assignment_store.h"
+#include "system/archivo_log.h"
 
 namespace tessary::bench {
 namespace {

@@ -3,9 +3,9 @@
 #include <exception>
 
 #include "client/drive_mapper.h"
-#include "client/message_box.h"
 #include "client/network_drive_list.h"
 #include "client/user_name.h"
+#include "system/message_box.h"
 #include "text/text_rules.h"
 
 namespace tessary {
@@ -27,14 +27,14 @@ void ConnectListedDrives(const std::string& server, const std::string& user) {
 
 int fnRunClient(const std::vector<std::string>& arguments) {
   if (arguments.size() != 1) {
-    fnShowMessage(kAboutText, kAboutCaption, TMessageIcon::information);
+    fnShowMessageBox(kAboutText, kAboutCaption, MessageKind::kInformation, MessageLine::kCaptionAndText);
     return kExitDone;
   }
   try {
     ConnectListedDrives(fnTrim(arguments[0]), fnGetUserName());
     return kExitDone;
   } catch (const std::exception& error) {
-    fnShowMessage(error.what(), "TessaryCli", TMessageIcon::error);
+    fnShowMessageBox(error.what(), "TessaryCli", MessageKind::kError, MessageLine::kCaptionAndText);
     return kExitFailed;
   }
 }

@@ -19,7 +19,7 @@
 #include <system_error>
 
 #include "client/drive_layer.h"
-#include "common/errors.h"
+#include "system/errors.h"
 #include "text/text_rules.h"
 
 namespace tessary {

@@ -3,7 +3,7 @@
 #include "client/connection_report.h"
 #include "client/connection_result.h"
 #include "client/drive_layer.h"
-#include "client/message_box.h"
+#include "system/message_box.h"
 #include "text/text_rules.h"
 
 namespace tessary {
@@ -18,11 +18,11 @@ void fnDisconnectAllDrives() {
     try {
       if (fnGetDriveType(std::string{letter, ':', '\\'}) != kDriveRemote) continue;
       if (fnCancelConnection(std::string{letter, ':'}) != kNoError) {
-        fnShowMessage(std::string("Error al desconectar unidad\rUnidad: ") + letter, kMessageCaption,
-                      TMessageIcon::error);
+        fnShowMessageBox(std::string("Error al desconectar unidad\rUnidad: ") + letter, kMessageCaption,
+                         MessageKind::kError, MessageLine::kCaptionAndText);
       }
     } catch (...) {
-      fnShowMessage("", kMessageCaption, TMessageIcon::error);
+      fnShowMessageBox("", kMessageCaption, MessageKind::kError, MessageLine::kCaptionAndText);
     }
   }
 }

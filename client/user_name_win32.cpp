@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "client/system_message.h"
+#include "system/wide_text_win32.h"
 
 namespace tessary {
 
@@ -10,7 +10,7 @@ std::string fnReadAccountName() {
   // One character more than declared, so the name always ends in a zero.
   char buffer[254] = {};
   DWORD length = 253;
-  if (!GetUserNameA(buffer, &length)) throw EOSError(fnSystemMessage(GetLastError()));
+  if (!GetUserNameA(buffer, &length)) throw EOSError(fnSystemErrorText(GetLastError()));
   // The length counts the terminating zero.
   return std::string(buffer, length > 0 ? length - 1 : 0);
 }

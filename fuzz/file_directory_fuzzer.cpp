@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "common/file_directory.h"
+#include "directory/file_directory.h"
 #include "fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/ini_file.h"
+#include "settings/ini_file.h"
 #include "fuzz_check.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include <system_error>
 #include <utility>
 
-#include "common/archivo_log.h"
-#include "common/errors.h"
-#include "common/resources.h"
 #include "server/password_cipher.h"
 #include "server/sqlite_database.h"
+#include "settings/resources.h"
+#include "system/archivo_log.h"
+#include "system/errors.h"
 #include "text/text_rules.h"
 
 namespace tessary {

@@ -1,6 +1,6 @@
 #include "server/drive_resolution.h"
 
-#include "common/directory.h"
+#include "directory/directory.h"
 #include "protocol/record_text.h"
 #include "server/assignment_store.h"
 #include "text/text_rules.h"

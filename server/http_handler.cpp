@@ -3,11 +3,11 @@
 #include <exception>
 #include <string_view>
 
-#include "common/archivo_log.h"
 #include "protocol/record_text.h"
 #include "protocol/wire.h"
 #include "server/assignment_store.h"
 #include "server/drive_resolution.h"
+#include "system/archivo_log.h"
 #include "text/text_rules.h"
 
 namespace tessary {

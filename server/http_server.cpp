@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/archivo_log.h"
+#include "system/archivo_log.h"
 
 namespace tessary {
 namespace {
@@ -29,6 +29,8 @@ constexpr auto kUseAwaitable = asio::use_awaitable;
 constexpr const char* kServerName = "Morvessa";
 
 // One accepted connection. Used on the connection's strand only, except Stop's posted cancel.
+// The deadline is our own timer rather than beast::tcp_stream::expires_after: that one closes the
+// socket when it passes, and a request that took too long must still be answered 408.
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
   explicit Connection(tcp::socket accepted) : socket(std::move(accepted)), deadline_(socket.get_executor()) {}
@@ -62,13 +64,14 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
 std::string_view StdView(beast::string_view text) { return {text.data(), text.size()}; }
 
-http::response<http::string_body> ResponseFor(const HttpAnswer& answer) {
+// Takes the answer's body: a drive list or a whole store is not copied again.
+http::response<http::string_body> ResponseFor(HttpAnswer&& answer) {
   http::response<http::string_body> response{static_cast<http::status>(answer.status), 11};
   response.set(http::field::server, kServerName);
   if (const std::string content_type = answer.ContentType(); !content_type.empty()) {
     response.set(http::field::content_type, content_type);
   }
-  response.body() = answer.body;
+  response.body() = std::move(answer.body);
   response.keep_alive(false);
   response.prepare_payload();
   return response;
@@ -222,7 +225,7 @@ class HttpServer::Impl {
     } else {
       answer = Answer(parser.get());
     }
-    auto response = ResponseFor(answer);
+    auto response = ResponseFor(std::move(answer));
     connection->ArmDeadline(limits_.write_timeout);
     co_await http::async_write(connection->socket, response, asio::redirect_error(kUseAwaitable, error));
     connection->DisarmDeadline();

@@ -17,8 +17,8 @@
 #include <system_error>
 #include <utility>
 
-#include "common/errors.h"
 #include "server/password_cipher.h"
+#include "system/errors.h"
 
 namespace tessary {
 

@@ -3,7 +3,7 @@
 #include <exception>
 #include <string>
 
-#include "common/message_box.h"
+#include "system/message_box.h"
 #include "text/text_rules.h"
 
 namespace tessary {

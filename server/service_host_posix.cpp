@@ -20,9 +20,9 @@
 #include <system_error>
 #include <vector>
 
-#include "common/file_contents.h"
 #include "server/service_host.h"
 #include "server/signal_wait.h"
+#include "system/file_contents.h"
 
 extern char** environ;
 

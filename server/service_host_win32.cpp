@@ -11,8 +11,8 @@
 #include <string>
 #include <type_traits>
 
-#include "common/wide_text_win32.h"
 #include "server/service_host.h"
+#include "system/wide_text_win32.h"
 
 namespace tessary {
 namespace {

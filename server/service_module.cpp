@@ -3,13 +3,13 @@
 #include <exception>
 #include <string>
 
-#include "common/archivo_log.h"
-#include "common/directory.h"
-#include "common/errors.h"
-#include "common/host_info.h"
-#include "common/windows_dir.h"
+#include "directory/directory.h"
+#include "directory/host_info.h"
 #include "server/assignment_store.h"
 #include "server/http_server.h"
+#include "system/archivo_log.h"
+#include "system/errors.h"
+#include "system/windows_dir.h"
 #include "text/text_rules.h"
 
 namespace tessary {

@@ -1,4 +1,4 @@
-#include "common/archivo_log.h"
+#include "system/archivo_log.h"
 
 #include <gtest/gtest.h>
 #include <time.h>
@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/errors.h"
+#include "system/errors.h"
 #include "tests/log_messages.h"
 #include "tests/temp_dir.h"
 

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/archivo_log.h"
+#include "system/archivo_log.h"
 #include "tests/sqlite_raw.h"
 #include "tests/temp_dir.h"
 

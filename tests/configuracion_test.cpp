@@ -1,4 +1,4 @@
-#include "common/configuracion.h"
+#include "settings/configuracion.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "common/errors.h"
+#include "system/errors.h"
 #include "tests/file_bytes.h"
 #include "tests/temp_dir.h"
 

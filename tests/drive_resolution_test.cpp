@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "common/directory.h"
-#include "common/file_directory.h"
+#include "directory/directory.h"
+#include "directory/file_directory.h"
 #include "server/http_handler.h"
 #include "tests/file_bytes.h"
 #include "tests/store_fixture.h"
@@ -100,15 +100,8 @@ TEST_F(DriveResolutionTest, FailingDirectoryMakesTheWholeAnswerFailed) {
 // sealed under. The drive list carries no password, so it must not need one that opens; the full
 // listing, which carries them, reports the fault.
 TEST_F(DriveResolutionTest, ForeignKeyFileFailsOnlyWhatCarriesPasswords) {
-  AssignmentValues own_values = UserRow("ana", "K", "\\\\fs\\k");
-  own_values.ndcususr = "1";
-  own_values.ndcususer = "svc";
-  own_values.ndcuspass = "secreto";
-  const auto own = AddRow(own_values);
-  AssignmentValues group_values = GroupRow("ventas", "S", "\\\\fs\\s");
-  group_values.ndcususr = "1";
-  group_values.ndcuspass = "otro secreto";
-  const auto ventas = AddRow(group_values);
+  const auto own = AddRow(WithOwnAccount(UserRow("ana", "K", "\\\\fs\\k"), "svc", "secreto"));
+  const auto ventas = AddRow(WithOwnAccount(GroupRow("ventas", "S", "\\\\fs\\s"), "", "otro secreto"));
 
   const std::filesystem::path key_file = dir_.path() / "netdrivebd.key";
   WriteFileBytes(key_file, std::string(32, 'K'));  // same size and mode, another key

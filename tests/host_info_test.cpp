@@ -1,4 +1,4 @@
-#include "common/host_info.h"
+#include "directory/host_info.h"
 
 #include <gtest/gtest.h>
 

@@ -196,11 +196,7 @@ TEST_F(HttpHandlerTest, BadIntegersFailWithALogLineAndChangeNothing) {
 }
 
 TEST_F(HttpHandlerTest, DriveByUserGivesOwnRowsWithoutPasswordWhateverTheirState) {
-  AssignmentValues with_account = UserRow("ana", "K", "\\\\fs\\a");
-  with_account.ndcususr = "1";
-  with_account.ndcususer = "svc";
-  with_account.ndcuspass = "secreto";
-  const auto own = AddRow(with_account);
+  const auto own = AddRow(WithOwnAccount(UserRow("ana", "K", "\\\\fs\\a"), "svc", "secreto"));
   const auto off = AddRow(UserRow("ana", "L", "\\\\fs\\b"));
   AddRow(UserRow("bea", "M", "\\\\fs\\c"));
   ExpectDone(Get("/editdrive.html?id=" + std::to_string(off) +

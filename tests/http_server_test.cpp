@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "common/archivo_log.h"
+#include "system/archivo_log.h"
 #include "tests/log_messages.h"
 #include "tests/raw_http_client.h"
 #include "tests/temp_dir.h"

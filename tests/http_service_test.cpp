@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "common/archivo_log.h"
 #include "server/http_server.h"
+#include "system/archivo_log.h"
 #include "tests/file_bytes.h"
 #include "tests/log_messages.h"
 #include "tests/raw_http_client.h"

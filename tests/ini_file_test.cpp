@@ -1,4 +1,4 @@
-#include "common/ini_file.h"
+#include "settings/ini_file.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "common/errors.h"
+#include "system/errors.h"
 #include "tests/file_bytes.h"
 #include "tests/temp_dir.h"
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/errors.h"
+#include "system/errors.h"
 #include "tests/temp_dir.h"
 
 namespace tessary {

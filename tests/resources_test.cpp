@@ -1,11 +1,11 @@
-#include "common/resources.h"
+#include "settings/resources.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
-#include "common/errors.h"
+#include "system/errors.h"
 #include "tests/file_bytes.h"
 #include "tests/temp_dir.h"
 

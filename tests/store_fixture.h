@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "common/archivo_log.h"
 #include "server/assignment_store.h"
+#include "system/archivo_log.h"
 #include "tests/log_messages.h"
 #include "tests/temp_dir.h"
 
@@ -46,6 +46,14 @@ inline AssignmentValues UserRow(const std::string& name, const std::string& lett
   values.ndcususr = "0";
   values.ndenabled = "1";
   values.nddeleted = "0";
+  return values;
+}
+
+// `values` with a connection account of its own.
+inline AssignmentValues WithOwnAccount(AssignmentValues values, const std::string& user, const std::string& password) {
+  values.ndcususr = "1";
+  values.ndcususer = user;
+  values.ndcuspass = password;
   return values;
 }
 

@@ -1,4 +1,4 @@
-#include "common/windows_dir.h"
+#include "system/windows_dir.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -41,11 +41,13 @@ std::size_t WellFormedSequenceLength(std::string_view text) {
 
 }  // namespace
 
-std::string fnTrim(std::string_view text) {
+std::string_view fnTrimView(std::string_view text) {
   while (!text.empty() && IsTrimmed(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsTrimmed(text.back())) text.remove_suffix(1);
-  return std::string(text);
+  return text;
 }
+
+std::string fnTrim(std::string_view text) { return std::string(fnTrimView(text)); }
 
 std::string fnLowerAscii(std::string_view text) {
   std::string result(text);

@@ -1,4 +1,4 @@
-#include "common/directory_settings.h"
+#include "directory/directory_settings.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

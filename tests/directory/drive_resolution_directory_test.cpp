@@ -8,8 +8,8 @@
 #include <memory>
 #include <utility>
 
-#include "common/file_directory.h"
-#include "common/ldap_directory.h"
+#include "directory/file_directory.h"
+#include "directory/ldap_directory.h"
 #include "server/drive_resolution.h"
 #include "server/http_handler.h"
 #include "tests/directory/test_directories.h"

@@ -1,6 +1,6 @@
 // The directory file: the same accounts as the LDAP tests, and the file's own rules.
 
-#include "common/file_directory.h"
+#include "directory/file_directory.h"
 
 #include <gtest/gtest.h>
 

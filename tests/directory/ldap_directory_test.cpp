@@ -1,6 +1,6 @@
 // The LDAP directory against a real slapd holding Active Directory-shaped accounts.
 
-#include "common/ldap_directory.h"
+#include "directory/ldap_directory.h"
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "common/ntads2.h"
+#include "directory/ntads2.h"
 #include "tests/directory/test_directories.h"
 #include "tests/directory/test_processes.h"
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "common/directory_settings.h"
+#include "directory/directory_settings.h"
 #include "tests/directory/kdc_server.h"
 #include "tests/directory/test_directories.h"
 

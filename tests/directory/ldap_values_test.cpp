@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "common/directory.h"
-#include "common/ldap_filter.h"
-#include "common/ldap_sid.h"
+#include "directory/directory.h"
+#include "directory/ldap_filter.h"
+#include "directory/ldap_sid.h"
 #include "tests/directory/test_directories.h"
 
 namespace tessary::test {

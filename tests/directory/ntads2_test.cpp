@@ -1,8 +1,8 @@
-#include "common/ntads2.h"
+#include "directory/ntads2.h"
 
 #include <gtest/gtest.h>
 
-#include "common/file_directory.h"
+#include "directory/file_directory.h"
 
 namespace tessary {
 namespace {

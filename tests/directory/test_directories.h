@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/ldap_settings.h"
+#include "directory/ldap_settings.h"
 #include "tests/directory/slapd_server.h"
 
 namespace tessary::test {

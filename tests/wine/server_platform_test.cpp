@@ -16,15 +16,15 @@
 #include <string>
 #include <vector>
 
-#include "common/archivo_log.h"
-#include "common/directory.h"
-#include "common/host_info.h"
-#include "common/ntads2.h"
+#include "directory/directory.h"
+#include "directory/host_info.h"
+#include "directory/ntads2.h"
 #include "server/assignment_store.h"
 #include "server/password_cipher.h"
 #include "server/sqlite_api.h"
 #include "server/sqlite_database.h"
-#include "common/windows_dir.h"
+#include "system/archivo_log.h"
+#include "system/windows_dir.h"
 #include "tests/file_bytes.h"
 #include "tests/temp_dir.h"
 

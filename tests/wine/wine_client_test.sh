@@ -68,7 +68,7 @@ REGEDIT4
 "j:"="cdrom"
 
 [HKEY_CURRENT_USER\Software\Wine\Debug]
-"RelayInclude"="mpr.WNetCancelConnection2A;mpr.WNetAddConnection2A;user32.MessageBoxA;wininet.InternetOpenUrlA"
+"RelayInclude"="mpr.WNetCancelConnection2A;mpr.WNetAddConnection2A;user32.MessageBoxW;wininet.InternetOpenUrlA"
 
 [HKEY_CURRENT_USER\Network\M]
 "RemotePath"="\\\\old\\m"
@@ -153,10 +153,10 @@ expect_traced_count "logon" "mpr.WNetCancelConnection2A(" 2
 expect_traced_count "logon" "mpr.WNetAddConnection2A(" 3
 expect_traced_count "logon" ",00000000,00000000,00000001) ret=" 3
 # N: cannot be removed: one error box. P: cannot be connected: a warning in the event log.
-expect_traced "logon" "user32.MessageBoxA(00000000,"
+expect_traced "logon" "user32.MessageBoxW(00000000,"
 expect_traced "logon" '"Error al desconectar unidad\rUnidad: N",'
 expect_traced "logon" "\"Velmora\",00000010)"
-expect_traced_count "logon" "user32.MessageBoxA(" 1
+expect_traced_count "logon" "user32.MessageBoxW(" 1
 expect_traced "logon" 'L"Could not connect P: to \\\\files\\offline: ERROR_BAD_NET_NAME (67)"'
 expect_traced_count "logon" ":warn:eventlog:" 1
 

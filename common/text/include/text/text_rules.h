@@ -8,6 +8,8 @@
 namespace tessary {
 
 std::string fnTrim(std::string_view text);
+// The same without a copy: a view into `text`.
+std::string_view fnTrimView(std::string_view text);
 std::string fnLowerAscii(std::string_view text);
 std::string fnUpperAscii(std::string_view text);
 bool fnEqualsIgnoreAsciiCase(std::string_view a, std::string_view b);

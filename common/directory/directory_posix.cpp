@@ -1,0 +1,12 @@
+#include "directory/directory.h"
+#include "directory/directory_settings.h"
+
+namespace tessary {
+
+void fnInitDirectoryThread() {}
+
+std::unique_ptr<Directory> fnOpenMachineDirectory() {
+  return fnOpenDirectory(fnReadDirectorySettings(fnDirectorySettingsPath()));
+}
+
+}  // namespace tessary

@@ -1,0 +1,55 @@
+#pragma once
+// A directory kept in a plain text file: the users and groups of one domain and each user's direct
+// groups. Every call reads the file again when it has changed since the last call.
+//
+// Format (UTF-8 or ASCII, one declaration per line, names trimmed, case kept):
+//
+//   # A comment; blank lines are ignored too.
+//   group Domain Users
+//   group Sales
+//   user alice: Domain Users, Sales     <- alice, a direct member of these groups, in this order
+//   user bob                            <- bob, a member of no group
+//
+// Names are matched without regard to ASCII case and are unique among the users and among the
+// groups; a membership must name a group declared somewhere in the file. Names cannot hold ":" or ",".
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "directory/directory.h"
+
+namespace tessary {
+
+struct FileDirectoryAccounts;
+
+class FileDirectory final : public Directory {
+ public:
+  // `domain` is the short name of the domain the file describes.
+  FileDirectory(std::string path, std::string domain);
+  ~FileDirectory() override;
+
+  // A missing or unreadable file counts as an unreachable directory: no groups. A malformed file throws
+  // EDirectoryError naming the line.
+  std::vector<std::string> ListUserGroups(std::string_view domain, std::string_view user_name) override;
+  // A missing, unreadable or malformed file throws EDirectoryError.
+  std::vector<std::string> ListDomainObjects(std::string_view domain, DirectoryClass object_class) override;
+  // SDomain only; throws when no domain is configured.
+  void ReadDomainInfo(tInfo& info) override;
+
+ private:
+  struct Snapshot;
+
+  // The accounts as the file holds them now; nullptr when it cannot be read.
+  std::shared_ptr<const FileDirectoryAccounts> Load();
+  bool IsOwnDomain(std::string_view domain) const;
+
+  const std::string path_;
+  const std::string domain_;
+  std::mutex mutex_;  // guards snapshot_
+  std::unique_ptr<Snapshot> snapshot_;
+};
+
+}  // namespace tessary

@@ -1,0 +1,135 @@
+#include "directory/ldap_directory.h"
+
+#include <charconv>
+#include <optional>
+#include <utility>
+
+#include "directory/ldap_filter.h"
+#include "directory/ldap_session.h"
+#include "directory/ldap_sid.h"
+#include "text/text_rules.h"
+
+namespace tessary {
+namespace {
+
+std::string ClassFilter(const std::string& object_class) {
+  return "(objectClass=" + fnEscapeLdapFilterValue(object_class) + ")";
+}
+
+const std::string* FirstValue(const LdapEntry& entry, std::string_view attribute) {
+  const auto& values = entry.Values(attribute);
+  return values.empty() ? nullptr : &values.front();
+}
+
+bool HasClass(const LdapEntry& entry, std::string_view object_class) {
+  for (const auto& value : entry.Values("objectClass")) {
+    if (fnEqualsIgnoreAsciiCase(value, object_class)) return true;
+  }
+  return false;
+}
+
+// The entry of the primary group of `user`, or nothing when the user has none or it cannot be found.
+std::optional<LdapEntry> FindPrimaryGroup(LdapSession& session, const LdapSettings& settings, const LdapEntry& user,
+                                          const std::vector<std::string>& group_attributes) {
+  if (settings.primary_group_attribute.empty()) return std::nullopt;
+  const std::string* rid_text = FirstValue(user, settings.primary_group_attribute);
+  const std::string* user_sid = FirstValue(user, settings.sid_attribute);
+  if (!rid_text || !user_sid) return std::nullopt;
+  std::uint32_t rid = 0;
+  const auto [end, error] = std::from_chars(rid_text->data(), rid_text->data() + rid_text->size(), rid);
+  if (error != std::errc() || end != rid_text->data() + rid_text->size()) {
+    throw EDirectoryError("The " + settings.primary_group_attribute + " of " + user.dn + " is not a number");
+  }
+  const std::string filter = "(&" + ClassFilter(settings.group_class) + "(" + settings.sid_attribute + "=" +
+                             fnEscapeLdapFilterBytes(fnSidInSameDomain(*user_sid, rid)) + "))";
+  std::optional<LdapEntry> group;
+  session.Search(settings.base_dn, filter, group_attributes, [&](const LdapEntry& entry) {
+    if (!group) group = entry;
+  });
+  return group;
+}
+
+}  // namespace
+
+LdapDirectory::LdapDirectory(LdapSettings settings, std::string domain)
+    : settings_(std::move(settings)), domain_(std::move(domain)) {}
+
+bool LdapDirectory::IsOwnDomain(std::string_view domain) const {
+  return !domain_.empty() && fnEqualsIgnoreAsciiCase(domain, domain_);
+}
+
+std::vector<std::string> LdapDirectory::ListUserGroups(std::string_view domain, std::string_view user_name) {
+  if (!IsOwnDomain(domain)) return {};
+  std::optional<LdapSession> session;
+  try {
+    session.emplace(settings_);
+  } catch (const ELdapUnreachable&) {
+    return {};
+  }
+
+  const std::string user_filter = "(&" + ClassFilter(settings_.user_class) + "(" + settings_.user_name_attribute +
+                                  "=" + fnEscapeLdapFilterValue(user_name) + "))";
+  std::vector<std::string> user_attributes{settings_.member_of_attribute, settings_.sid_attribute};
+  if (!settings_.primary_group_attribute.empty()) user_attributes.push_back(settings_.primary_group_attribute);
+  // Finding the user is what binding its object is to ADSI: a failure here is a user that cannot be
+  // bound, not a failure while listing its groups.
+  std::optional<LdapEntry> user;
+  try {
+    session->Search(settings_.base_dn, user_filter, user_attributes, [&](const LdapEntry& entry) {
+      if (!user) user = entry;
+    });
+  } catch (const EDirectoryError&) {
+    return {};
+  }
+  if (!user) return {};
+
+  const std::vector<std::string> group_attributes{"objectClass", settings_.group_name_attribute};
+  std::vector<std::optional<LdapEntry>> groups =
+      session->ReadEntries(user->Values(settings_.member_of_attribute), group_attributes);
+  groups.push_back(FindPrimaryGroup(*session, settings_, *user, group_attributes));
+
+  std::vector<std::string> names;
+  for (const auto& group : groups) {
+    if (!group) continue;  // gone, or in another domain: its name cannot be read
+    if (!HasClass(*group, settings_.group_class)) {
+      throw EDirectoryError(group->dn + " is listed among the groups of " + user->dn + " but is not a group");
+    }
+    if (const std::string* name = FirstValue(*group, settings_.group_name_attribute)) names.push_back(*name);
+  }
+  return names;
+}
+
+std::vector<std::string> LdapDirectory::ListDomainObjects(std::string_view domain, DirectoryClass object_class) {
+  if (!IsOwnDomain(domain)) throw EDirectoryError("The domain \"" + std::string(domain) + "\" was not found");
+  LdapSession session(settings_);
+  const bool users = object_class == DirectoryClass::User;
+  const std::string& wanted_class = users ? settings_.user_class : settings_.group_class;
+  const std::string& name_attribute = users ? settings_.user_name_attribute : settings_.group_name_attribute;
+  // Computer and trust accounts are users in LDAP's eyes; their names end in "$".
+  const std::string filter = users ? "(&" + ClassFilter(wanted_class) + "(!(" + name_attribute + "=*$)))"
+                                   : ClassFilter(wanted_class);
+  std::vector<std::string> names;
+  session.Search(settings_.base_dn, filter, {name_attribute}, [&](const LdapEntry& entry) {
+    if (const std::string* name = FirstValue(entry, name_attribute)) names.push_back(*name);
+  });
+  return names;
+}
+
+void LdapDirectory::ReadDomainInfo(tInfo& info) {
+  if (domain_.empty()) throw EDirectoryError("This machine is in no domain");
+  info.SDomain = domain_;
+
+  LdapSession session(settings_);
+  const auto root = session.ReadEntry("", {"defaultNamingContext", "rootDomainNamingContext"});
+  const std::string* default_context = root ? FirstValue(*root, "defaultNamingContext") : nullptr;
+  const std::string* forest_context = root ? FirstValue(*root, "rootDomainNamingContext") : nullptr;
+  info.Domain = default_context ? *default_context : settings_.base_dn;
+  info.Forest = forest_context ? *forest_context : info.Domain;
+
+  const auto domain_object = session.ReadEntry(info.Domain, {"fSMORoleOwner", "nTMixedDomain"});
+  if (!domain_object) return;
+  if (const std::string* owner = FirstValue(*domain_object, "fSMORoleOwner")) info.PDCEmulator = *owner;
+  if (const std::string* mixed = FirstValue(*domain_object, "nTMixedDomain")) info.Native = *mixed == "0";
+}
+
+}  // namespace tessary

@@ -1,0 +1,251 @@
+#include "directory/ldap_session.h"
+
+#include <fcntl.h>
+#include <ldap.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "text/text_rules.h"
+
+namespace tessary {
+namespace {
+
+struct MessageFree {
+  void operator()(LDAPMessage* message) const { ldap_msgfree(message); }
+};
+using Message = std::unique_ptr<LDAPMessage, MessageFree>;
+
+struct ControlFree {
+  void operator()(LDAPControl* control) const { ldap_control_free(control); }
+};
+using Control = std::unique_ptr<LDAPControl, ControlFree>;
+
+struct ControlsFree {
+  void operator()(LDAPControl** controls) const { ldap_controls_free(controls); }
+};
+using Controls = std::unique_ptr<LDAPControl*, ControlsFree>;
+
+timeval Seconds(int seconds) { return timeval{seconds, 0}; }
+
+// The library's text for `code`, with the server's diagnostic when it sent one.
+std::string Describe(LDAP* ld, int code, const char* diagnostic = nullptr) {
+  std::string text = ldap_err2string(code);
+  char* session_diagnostic = nullptr;
+  if (!diagnostic && ld && ldap_get_option(ld, LDAP_OPT_DIAGNOSTIC_MESSAGE, &session_diagnostic) == LDAP_SUCCESS) {
+    diagnostic = session_diagnostic;
+  }
+  if (diagnostic && *diagnostic) text += std::string(" (") + diagnostic + ")";
+  ldap_memfree(session_diagnostic);
+  return text;
+}
+
+void SetOption(LDAP* ld, int option, const void* value, const char* what) {
+  const int code = ldap_set_option(ld, option, value);
+  if (code != LDAP_OPT_SUCCESS) throw EDirectoryError(std::string("LDAP option ") + what + ": " + Describe(ld, code));
+}
+
+// The bind password: the whole file less its line ends. The file must be readable by its owner only.
+std::string ReadPasswordFile(const std::string& path) {
+  if (path.empty()) throw EDirectoryError("A bind DN is set but no password file");
+  struct File {
+    int fd;
+    ~File() {
+      if (fd >= 0) ::close(fd);
+    }
+  } file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  const int fd = file.fd;
+  if (fd < 0) throw EDirectoryError("The password file " + path + " cannot be read");
+  // Checked on the opened file itself, so that the file cannot be swapped in between.
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) throw EDirectoryError("The password file " + path + " cannot be read");
+  if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+    throw EDirectoryError("The password file " + path + " may be read by others; allow its owner only");
+  }
+  std::string password;
+  char buffer[256];
+  for (ssize_t count; (count = ::read(fd, buffer, sizeof(buffer))) != 0;) {
+    if (count < 0) throw EDirectoryError("The password file " + path + " cannot be read");
+    password.append(buffer, static_cast<std::size_t>(count));
+  }
+  explicit_bzero(buffer, sizeof(buffer));
+  while (!password.empty() && (password.back() == '\n' || password.back() == '\r')) password.pop_back();
+  return password;
+}
+
+// GSSAPI needs no answers from a person; the credentials come from the keytab or the ticket cache.
+int NoInteraction(LDAP*, unsigned, void*, void*) { return LDAP_SUCCESS; }
+
+std::vector<char*> AttributeList(const std::vector<std::string>& attributes) {
+  std::vector<char*> list;
+  for (const auto& attribute : attributes) list.push_back(const_cast<char*>(attribute.c_str()));
+  list.push_back(nullptr);
+  return list;
+}
+
+LdapEntry ReadEntryOf(LDAP* ld, LDAPMessage* entry, const std::vector<std::string>& attributes) {
+  LdapEntry result;
+  if (char* dn = ldap_get_dn(ld, entry)) {
+    result.dn = dn;
+    ldap_memfree(dn);
+  }
+  for (const auto& attribute : attributes) {
+    berval** values = ldap_get_values_len(ld, entry, attribute.c_str());
+    if (!values) continue;
+    std::vector<std::string> texts;
+    for (berval** value = values; *value; ++value) texts.emplace_back((*value)->bv_val, (*value)->bv_len);
+    ldap_value_free_len(values);
+    result.attributes.emplace_back(attribute, std::move(texts));
+  }
+  return result;
+}
+
+}  // namespace
+
+const std::vector<std::string>& LdapEntry::Values(std::string_view name) const {
+  static const std::vector<std::string> kNone;
+  for (const auto& [attribute, values] : attributes) {
+    if (fnEqualsIgnoreAsciiCase(attribute, name)) return values;
+  }
+  return kNone;
+}
+
+LdapSession::LdapSession(const LdapSettings& settings) : settings_(settings) {
+  const int code = ldap_initialize(&ld_, settings_.uri.c_str());
+  if (code != LDAP_SUCCESS) throw EDirectoryError("LDAP address " + settings_.uri + ": " + Describe(nullptr, code));
+  try {
+    const int version = LDAP_VERSION3;
+    const timeval network_timeout = Seconds(settings_.network_timeout_seconds);
+    const timeval operation_timeout = Seconds(settings_.operation_timeout_seconds);
+    SetOption(ld_, LDAP_OPT_PROTOCOL_VERSION, &version, "protocol version");
+    SetOption(ld_, LDAP_OPT_REFERRALS, LDAP_OPT_OFF, "referrals");
+    SetOption(ld_, LDAP_OPT_NETWORK_TIMEOUT, &network_timeout, "network time-out");
+    SetOption(ld_, LDAP_OPT_TIMEOUT, &operation_timeout, "time-out");
+    if (!settings_.ca_file.empty()) {
+      const int new_context = 0;
+      SetOption(ld_, LDAP_OPT_X_TLS_CACERTFILE, settings_.ca_file.c_str(), "CA file");
+      SetOption(ld_, LDAP_OPT_X_TLS_NEWCTX, &new_context, "TLS context");
+    }
+    if (settings_.start_tls) {
+      const int tls = ldap_start_tls_s(ld_, nullptr, nullptr);
+      if (tls != LDAP_SUCCESS) throw ELdapUnreachable("LDAP StartTLS with " + settings_.uri + ": " + Describe(ld_, tls));
+    }
+    Bind();
+  } catch (...) {
+    ldap_unbind_ext_s(ld_, nullptr, nullptr);
+    throw;
+  }
+}
+
+LdapSession::~LdapSession() { ldap_unbind_ext_s(ld_, nullptr, nullptr); }
+
+void LdapSession::Bind() {
+  int code = LDAP_SUCCESS;
+  if (settings_.bind == LdapSettings::Bind::Gssapi) {
+    code = ldap_sasl_interactive_bind_s(ld_, nullptr, "GSSAPI", nullptr, nullptr, LDAP_SASL_QUIET, NoInteraction,
+                                        nullptr);
+  } else {
+    std::string password = settings_.bind_dn.empty() ? std::string() : ReadPasswordFile(settings_.password_file);
+    berval credentials{static_cast<ber_len_t>(password.size()), password.data()};
+    code = ldap_sasl_bind_s(ld_, settings_.bind_dn.c_str(), LDAP_SASL_SIMPLE, &credentials, nullptr, nullptr,
+                            nullptr);
+    explicit_bzero(password.data(), password.size());
+  }
+  if (code != LDAP_SUCCESS) throw ELdapUnreachable("LDAP bind to " + settings_.uri + ": " + Describe(ld_, code));
+}
+
+void LdapSession::Search(const std::string& base, const std::string& filter,
+                         const std::vector<std::string>& attributes,
+                         const std::function<void(const LdapEntry&)>& visit) {
+  auto attribute_list = AttributeList(attributes);
+  timeval timeout = Seconds(settings_.operation_timeout_seconds);
+  berval cookie{0, nullptr};
+  do {
+    LDAPControl* raw_page = nullptr;
+    int code = ldap_create_page_control(ld_, settings_.page_size, &cookie, 0, &raw_page);
+    ber_memfree(cookie.bv_val);
+    cookie = berval{0, nullptr};
+    if (code != LDAP_SUCCESS) throw EDirectoryError("LDAP paged search: " + Describe(ld_, code));
+    Control page(raw_page);
+    LDAPControl* request_controls[] = {page.get(), nullptr};
+
+    LDAPMessage* raw_result = nullptr;
+    code = ldap_search_ext_s(ld_, base.c_str(), LDAP_SCOPE_SUBTREE, filter.c_str(), attribute_list.data(), 0,
+                             request_controls, nullptr, &timeout, LDAP_NO_LIMIT, &raw_result);
+    Message result(raw_result);
+    if (code != LDAP_SUCCESS && !result) throw EDirectoryError("LDAP search in " + base + ": " + Describe(ld_, code));
+    for (LDAPMessage* entry = ldap_first_entry(ld_, result.get()); entry; entry = ldap_next_entry(ld_, entry)) {
+      visit(ReadEntryOf(ld_, entry, attributes));
+    }
+
+    int result_code = LDAP_SUCCESS;
+    char* diagnostic = nullptr;
+    LDAPControl** raw_response_controls = nullptr;
+    code = ldap_parse_result(ld_, result.get(), &result_code, nullptr, &diagnostic, nullptr, &raw_response_controls,
+                             0);
+    Controls response_controls(raw_response_controls);
+    std::unique_ptr<char, decltype(&ldap_memfree)> diagnostic_text(diagnostic, ldap_memfree);
+    if (code != LDAP_SUCCESS) throw EDirectoryError("LDAP search in " + base + ": " + Describe(ld_, code));
+    if (result_code != LDAP_SUCCESS) {
+      throw EDirectoryError("LDAP search in " + base + ": " + Describe(ld_, result_code, diagnostic));
+    }
+    LDAPControl* response = ldap_control_find(LDAP_CONTROL_PAGEDRESULTS, response_controls.get(), nullptr);
+    ber_int_t estimate = 0;
+    if (response && ldap_parse_pageresponse_control(ld_, response, &estimate, &cookie) != LDAP_SUCCESS) {
+      throw EDirectoryError("LDAP search in " + base + ": bad paged results answer");
+    }
+  } while (cookie.bv_len > 0);
+  ber_memfree(cookie.bv_val);
+}
+
+std::vector<std::optional<LdapEntry>> LdapSession::ReadEntries(const std::vector<std::string>& dns,
+                                                               const std::vector<std::string>& attributes) {
+  auto attribute_list = AttributeList(attributes);
+  timeval timeout = Seconds(settings_.operation_timeout_seconds);
+  char any_object[] = "(objectClass=*)";
+  std::vector<int> message_ids;
+  for (const auto& dn : dns) {
+    int message_id = 0;
+    const int code = ldap_search_ext(ld_, dn.c_str(), LDAP_SCOPE_BASE, any_object, attribute_list.data(), 0, nullptr,
+                                     nullptr, &timeout, 1, &message_id);
+    if (code != LDAP_SUCCESS) throw EDirectoryError("LDAP read of " + dn + ": " + Describe(ld_, code));
+    message_ids.push_back(message_id);
+  }
+
+  std::vector<std::optional<LdapEntry>> entries;
+  for (std::size_t i = 0; i < dns.size(); ++i) {
+    LDAPMessage* raw_result = nullptr;
+    const int kind = ldap_result(ld_, message_ids[i], LDAP_MSG_ALL, &timeout, &raw_result);
+    Message result(raw_result);
+    if (kind == 0) throw EDirectoryError("LDAP read of " + dns[i] + ": " + Describe(ld_, LDAP_TIMEOUT));
+    if (kind < 0) throw EDirectoryError("LDAP read of " + dns[i] + ": " + Describe(ld_, LDAP_SERVER_DOWN));
+
+    int result_code = LDAP_SUCCESS;
+    char* diagnostic = nullptr;
+    const int code = ldap_parse_result(ld_, result.get(), &result_code, nullptr, &diagnostic, nullptr, nullptr, 0);
+    std::unique_ptr<char, decltype(&ldap_memfree)> diagnostic_text(diagnostic, ldap_memfree);
+    if (code != LDAP_SUCCESS) throw EDirectoryError("LDAP read of " + dns[i] + ": " + Describe(ld_, code));
+    if (result_code == LDAP_NO_SUCH_OBJECT || result_code == LDAP_REFERRAL) {
+      entries.emplace_back();
+      continue;
+    }
+    if (result_code != LDAP_SUCCESS) {
+      throw EDirectoryError("LDAP read of " + dns[i] + ": " + Describe(ld_, result_code, diagnostic));
+    }
+    LDAPMessage* entry = ldap_first_entry(ld_, result.get());
+    if (entry) {
+      entries.emplace_back(ReadEntryOf(ld_, entry, attributes));
+    } else {
+      entries.emplace_back();
+    }
+  }
+  return entries;
+}
+
+std::optional<LdapEntry> LdapSession::ReadEntry(const std::string& dn, const std::vector<std::string>& attributes) {
+  return std::move(ReadEntries({dn}, attributes).front());
+}
+
+}  // namespace tessary

@@ -1,0 +1,58 @@
+// The Windows side of the system wing, run as a Windows program (under Wine in CI): HTTP GET through
+// WinInet against the server's own listener on loopback, and process start through CreateProcessW.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "server/http_server.h"
+#include "system/archivo_log.h"
+#include "system/http_get.h"
+#include "system/process.h"
+#include "tests/temp_dir.h"
+
+namespace tessary {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(HttpGetOnWinInet, GivesStatusAndBodyOrSaysWhyNot) {
+  TempDir dir;
+  TArchivoLog log(dir.dir() + "http.log");
+  HttpServer server([](const HttpRequest& request) { return HttpAnswer{404, "text", "utf-8", "no " + request.path}; },
+                    log);
+  server.fnStart(0, "127.0.0.1");
+  const std::string url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/x.html";
+
+  const HttpGetResult answered = fnHttpGet(url, {"TessaryTest", 2s, 5s});
+  EXPECT_EQ(answered.outcome, HttpGetResult::Outcome::kAnswered) << answered.error;
+  EXPECT_EQ(answered.status, 404u);
+  EXPECT_EQ(answered.body, "no /x.html");
+
+  server.fnStop();
+  const HttpGetResult refused = fnHttpGet(url, {"TessaryTest", 2s, 5s});
+  EXPECT_NE(refused.outcome, HttpGetResult::Outcome::kAnswered);
+  EXPECT_EQ(refused.status, 0u);
+  EXPECT_NE(refused.error, "");
+}
+
+const std::string kShell = "C:\\windows\\system32\\cmd.exe";
+
+TEST(RunProgramOnWindows, GivesExitCodeAndOutput) {
+  const ProcessResult result = fnRunProgram(kShell, {"/c", "echo out& echo err 1>&2& exit 7"});
+  EXPECT_EQ(result.exit_code, 7);
+  EXPECT_EQ(result.output, "out\r\nerr \r\n");
+}
+
+TEST(RunProgramOnWindows, QuotesArgumentsWithBlanks) {
+  // cmd's echo prints its command line as it came: the argument with blanks arrives quoted, whole.
+  EXPECT_EQ(fnRunProgram(kShell, {"/c", "echo", "a b", "c"}).output, "\"a b\" c\r\n");
+}
+
+TEST(RunProgramOnWindows, ProgramThatCannotStartThrows) {
+  EXPECT_THROW(fnRunProgram("C:\\nonexistent\\TessarySvr.exe", {"/install", "/silent"}), EProcessError);
+}
+
+}  // namespace
+}  // namespace tessary
