@@ -8,11 +8,14 @@ build_packages=(
   build-essential cmake ninja-build pkg-config
   libboost-dev libsqlite3-dev libssl-dev libldap-dev libsasl2-modules-gssapi-mit libcurl4-openssl-dev libsystemd-dev
 )
+# The Wine tests run the wine, wineserver and winepath commands, which come with the package wine;
+# wine64 alone gives only wine64.
 test_packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev sqlite3 curl
   slapd ldap-utils openssl krb5-kdc krb5-admin-server
-  g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 iproute2 util-linux
+  g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 iproute2 util-linux
   nginx-light wrk
+  clang libclang-rt-14-dev
 )
 
 packages=("${build_packages[@]}")

@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "tests/file_bytes.h"
+#include "tests/prerequisite.h"
 #include "tests/server_program.h"
 
 namespace tessary {
@@ -171,8 +171,7 @@ std::uintmax_t FillDisk(const std::filesystem::path& file) {
 TEST_F(ServerDurabilityTest, DiskThatFillsUpNeitherStopsTheServerNorChangesItsAnswers) {
   const SmallDisk small_disk(dir_.path() / "disk", "4m");
   if (!small_disk.WhyNot().empty()) {
-    if (std::getenv("CI") != nullptr) FAIL() << "no private mount namespace here (" << small_disk.WhyNot() << ")";
-    GTEST_SKIP() << "no private mount namespace here (" << small_disk.WhyNot() << ")";
+    TESSARY_PREREQUISITE_MISSING("no private mount namespace here (" + small_disk.WhyNot() + ")");
   }
   const std::filesystem::path& disk = small_disk.path();
   StartProgram(small_disk.SystemDir());

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/log_messages.h"
+#include "tests/prerequisite.h"
 #include "tests/private_network.h"
 #include "tests/raw_http_client.h"
 #include "tests/temp_dir.h"
@@ -28,7 +29,7 @@ class ServerProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const std::string refused = EnterPrivateNetwork();
-    if (!refused.empty()) GTEST_SKIP() << "no private network namespace here (" << refused << ")";
+    if (!refused.empty()) TESSARY_PREREQUISITE_MISSING("no private network namespace here (" + refused + ")");
   }
 
   void TearDown() override {
