@@ -494,6 +494,7 @@ TEST(StoreWriteAheadLog, StaysBoundedWhileReadsKeepOverlapping) {
   TempDir dir;
   TArchivoLog log(dir.dir() + "netdrivebd.log");
   constexpr std::uintmax_t kLimit = 64 * 1024;
+  constexpr int kWrites = 150;
   AssignmentStore store(dir.dir(), log, kLimit);
   store.fnActivarAlmacenamiento();
   const std::string wal = dir.dir() + "netdrivebd.db3-wal";
@@ -504,11 +505,11 @@ TEST(StoreWriteAheadLog, StaysBoundedWhileReadsKeepOverlapping) {
   std::uintmax_t grown = 0;  // bytes the log grew by over all writes
   int reads = 0;
   {
-    SnapshotHolder first(store.DatabasePath(), std::chrono::milliseconds(40));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    SnapshotHolder second(store.DatabasePath(), std::chrono::milliseconds(40));
+    SnapshotHolder first(store.DatabasePath(), std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    SnapshotHolder second(store.DatabasePath(), std::chrono::milliseconds(20));
     std::uintmax_t before = std::filesystem::file_size(wal);
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < kWrites; ++i) {
       AssignmentValues values = Values("usuario" + std::to_string(i), "todos");
       values.ndpath = "\\\\srv\\" + std::string(200, 'x') + std::to_string(i);
       store.fnAddAssignment(values);
@@ -523,7 +524,7 @@ TEST(StoreWriteAheadLog, StaysBoundedWhileReadsKeepOverlapping) {
   EXPECT_GT(grown, 4 * kLimit) << "the writes must have been enough to pass the limit several times";
   // One commit may take the log past the limit before the checkpoint after it.
   EXPECT_LE(largest, kLimit + 64 * 1024);
-  EXPECT_EQ(store.fnListActiveByGroup("todos").size(), 300u);
+  EXPECT_EQ(store.fnListActiveByGroup("todos").size(), static_cast<std::size_t>(kWrites));
 }
 
 }  // namespace

@@ -179,14 +179,21 @@ TEST_F(ServerDurabilityTest, DiskThatFillsUpNeitherStopsTheServerNorChangesItsAn
 
   ASSERT_GT(FillDisk(disk / "filler"), 0u);
   std::set<std::string> acknowledged = {"\\\\d\\before"};
-  for (int n = 0; n < 20; ++n) {
+  int refused_writes = 0;
+  // Enough lines to need more room than the log's last allocated page still has.
+  for (int n = 0; n < 100; ++n) {
     const std::string path = "\\\\d\\full" + std::to_string(n);
     const std::string answer = fnGetRaw(kPort, AddDriveTarget(path));
     // A write the disk cannot take fails as any failed write does; the log's trouble shows nowhere.
     EXPECT_EQ(StatusOf(answer), "HTTP/1.1 200 OK") << answer;
-    if (fnBodyOf(answer) == kDoneToken) acknowledged.insert(path);
+    if (fnBodyOf(answer) == kDoneToken) {
+      acknowledged.insert(path);
+    } else {
+      ++refused_writes;
+    }
     EXPECT_EQ(StatusOf(fnExchange(kPort, "NONSENSE\r\n\r\n")), "HTTP/1.1 400 Bad Request");
   }
+  EXPECT_GT(refused_writes, 0) << "the disk must have been full for the store too";
   const std::string listed = fnBodyOf(fnGetRaw(kPort, "/drivebyuser.html?username=ana"));
   EXPECT_NE(listed.find(";\\\\d\\before;"), std::string::npos) << listed;
   ASSERT_TRUE(Running());
