@@ -50,7 +50,7 @@ class Writers {
           const std::string path = PathOf(w, n);
           std::string answer;
           try {
-            answer = fnGetRaw(ServerProgramTest::kPort, AddDriveTarget(path));
+            answer = fnGetRaw(kPort, AddDriveTarget(path));
           } catch (const std::runtime_error&) {
             std::this_thread::sleep_for(5ms);  // the server is gone or not there yet
             continue;
@@ -83,7 +83,7 @@ class Writers {
 
 // The stored paths of every enabled row, as getall lists them.
 std::set<std::string> StoredPaths() {
-  const std::string body = fnBodyOf(fnGetRaw(ServerProgramTest::kPort, "/getall.html"));
+  const std::string body = fnBodyOf(fnGetRaw(kPort, "/getall.html"));
   std::set<std::string> paths;
   static const std::regex kRecord(R"(\d+;0;ana;ana;K;([^;|]*);0;;;1;0(\||$))");
   for (std::sregex_iterator match(body.begin(), body.end(), kRecord), end; match != end; ++match) {

@@ -22,10 +22,10 @@
 
 namespace tessary {
 
-class ServerProgramTest : public ::testing::Test {
- public:
-  static constexpr std::uint16_t kPort = 2560;
+// The program's fixed port.
+inline constexpr std::uint16_t kPort = 2560;
 
+class ServerProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const std::string refused = EnterPrivateNetwork();
