@@ -39,15 +39,17 @@ class ServerProgramTest : public ::testing::Test {
     }
   }
 
-  // Starts the program on `system_dir` (ending in a separator) and waits until it answers on 2560.
+  // Starts the program on `system_dir` (ending in a separator), with its settings file "server.conf"
+  // there, and waits until it answers on 2560.
   void StartProgram(const std::string& system_dir) {
     using namespace std::chrono_literals;
-    const std::string setting = "TESSARY_SYSTEM_DIR=" + system_dir;
+    const std::string folder = "TESSARY_SYSTEM_DIR=" + system_dir;
+    const std::string settings = "TESSARY_SERVER_CONF=" + system_dir + "server.conf";
     pid_ = ::fork();
     ASSERT_GE(pid_, 0);
     if (pid_ == 0) {
       char* const argv[] = {const_cast<char*>(TESSARY_SERVER_PROGRAM), nullptr};
-      char* const envp[] = {const_cast<char*>(setting.c_str()), nullptr};
+      char* const envp[] = {const_cast<char*>(folder.c_str()), const_cast<char*>(settings.c_str()), nullptr};
       ::execve(TESSARY_SERVER_PROGRAM, argv, envp);
       ::_exit(127);
     }

@@ -13,6 +13,7 @@
 
 #include "system/errors.h"
 #include "system/local_time.h"
+#include "system/private_file.h"
 
 namespace tessary {
 namespace {
@@ -99,8 +100,9 @@ bool TArchivoLog::fnTryAddToLog(std::string_view message, TLogRepeats repeats) n
 
 void TArchivoLog::fnWriteLine(std::string_view message) {
   const std::filesystem::path path(log_filename_);
-  std::error_code unknown;  // a path that cannot be examined fails at the open below
-  const bool is_new = !std::filesystem::exists(path, unknown);
+  // Made by its owner for its owner only: the log tells who changed what.
+  const bool is_new = fnCreatePrivateFile(log_filename_);
+  std::error_code unknown;  // a file that cannot be examined fails at the open below
   const std::uintmax_t old_size = is_new ? 0 : std::filesystem::file_size(path, unknown);
 
   std::string text;
@@ -112,9 +114,8 @@ void TArchivoLog::fnWriteLine(std::string_view message) {
   }
   text.append(fnFormatNow(kLinePattern)).append(" - ").append(message).append(kLineEnd);
 
-  // Append mode creates a missing file and never replaces an existing one.
   FilePtr file(std::fopen(log_filename_.c_str(), "ab"));
-  if (!file) fnRaiseInOutError(is_new ? "Unable to create" : "Unable to open", log_filename_);
+  if (!file) fnRaiseInOutError("Unable to open", log_filename_);
   const bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
   const bool closed = std::fclose(file.release()) == 0;
   if (!written || !closed) {
