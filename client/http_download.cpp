@@ -5,10 +5,15 @@
 
 namespace tessary {
 
-std::string fnHttpsDownload(const std::string& sUrl) {
-  // Decoded as a whole, so a character whose bytes arrive in two pieces stays whole. A failed
-  // transfer gives what arrived, often nothing.
-  return fnUtf8ToAnsi(fnHttpGet(sUrl, HttpGetOptions{.user_agent = "TessaryCli"}).body);
+std::string fnHttpsDownload(const std::string& sUrl, TDownloadTimeouts timeouts) {
+  const HttpGetResult answer = fnHttpGet(sUrl, HttpGetOptions{.user_agent = "TessaryCli",
+                                                               .connect_timeout = timeouts.connect,
+                                                               .total_timeout = timeouts.whole});
+  // The start of an answer that ran out of time could read as a shorter valid list, which would cost
+  // the user the drives it leaves out. Any other failed transfer gives what arrived, often nothing.
+  if (answer.outcome == HttpGetResult::Outcome::kTimedOut) return {};
+  // Decoded as a whole, so a character whose bytes arrive in two pieces stays whole.
+  return fnUtf8ToAnsi(answer.body);
 }
 
 }  // namespace tessary

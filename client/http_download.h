@@ -1,13 +1,21 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 namespace tessary {
 
+// How long one download may take: to connect, and as a whole. A server that accepts and then says
+// nothing must not hold up a logon.
+struct TDownloadTimeouts {
+  std::chrono::milliseconds connect{5000};
+  std::chrono::milliseconds whole{30000};  // WinInet: for each send and each receive
+};
+
 // One HTTP GET of `sUrl` (fnHttpGet, agent "TessaryCli") with the system's proxy settings and no
-// time-out, retry or credentials of its own. Gives the body, whatever the status, decoded from UTF-8
-// as a whole and converted to the ANSI code page (fnUtf8ToAnsi); empty text when the server cannot
-// be reached or the URL not opened.
-std::string fnHttpsDownload(const std::string& sUrl);
+// retry or credentials of its own. Gives the body, whatever the status, decoded from UTF-8 as a
+// whole and converted to the ANSI code page (fnUtf8ToAnsi); empty text when the server cannot be
+// reached, the URL not opened or a time-out ran out (a body cut short by the clock is no answer).
+std::string fnHttpsDownload(const std::string& sUrl, TDownloadTimeouts timeouts = {});
 
 }  // namespace tessary

@@ -19,6 +19,7 @@ test_packages=(
   nginx-light wrk
   libchm-bin lintian systemd adduser
   xvfb xauth fonts-dejavu-core
+  clang libclang-rt-14-dev
 )
 
 packages=("${build_packages[@]}")

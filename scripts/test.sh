@@ -11,6 +11,8 @@ results="$PWD/build/test-results.xml"
 rm -f "$results"
 status=0
 ctest --test-dir build --output-on-failure -j2 --timeout 300 --output-junit "$results" || status=$?
+# Each fuzzer for a short fixed time; scripts/fuzz.sh alone runs them longer.
+scripts/fuzz.sh 20 || status=$?
 
 # ctest's own words in its results: "run", "fail", "notrun" (with the reason in <skipped message=...>:
 # SKIP_... when the test skipped itself, else why ctest did not start it) and "disabled".

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <filesystem>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -133,20 +134,24 @@ auto fnGuarded(Operation&& operation) {
   }
 }
 
-void fnUseWriteAheadLog(SqliteDatabase& database) {
-  // Lets reads run beside a write. Also the first real read of the file, so a file that is not a
-  // database fails here rather than at the first request.
-  database.fnExecute("PRAGMA journal_mode=WAL");
+// Sets up the writing connection. The write-ahead log lets reads run beside a write; this is also
+// the first real read of the file, so a file that is not a database fails here rather than at the
+// first request. synchronous=FULL syncs the log at every commit: with NORMAL a power loss could take
+// back the last commits, which were already acknowledged. journal_size_limit cuts the log file
+// back to `wal_limit` whenever it starts anew.
+void fnSetUpWriter(SqliteDatabase& database, std::uint64_t wal_limit) {
+  database.fnExecute("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA journal_size_limit=" +
+                     std::to_string(wal_limit));
 }
 
-std::unique_ptr<SqliteDatabase> fnCreateDatabase(const std::string& path) {
+std::unique_ptr<SqliteDatabase> fnCreateDatabase(const std::string& path, std::uint64_t wal_limit) {
   // Made private before SQLite opens it; its write-ahead log and shared memory files take the
   // database file's mode.
   if (!fnCreatePrivateFile(path)) throw EStoreError(path + " appeared while it was being created");
   std::unique_ptr<SqliteDatabase> database;
   try {
     database = std::make_unique<SqliteDatabase>(path, kBusyTimeoutMs);
-    fnUseWriteAheadLog(*database);
+    fnSetUpWriter(*database, wal_limit);
     database->fnExecute(fnTrim(fnLoadResourceText(kSchemaResource)));
     return database;
   } catch (...) {
@@ -161,7 +166,8 @@ std::unique_ptr<SqliteDatabase> fnCreateDatabase(const std::string& path) {
 }  // namespace
 
 struct AssignmentStore::Impl {
-  Impl(std::string dir, TArchivoLog& log_file) : system_dir(std::move(dir)), log(log_file) {}
+  Impl(std::string dir, TArchivoLog& log_file, std::uint64_t wal_size_limit)
+      : system_dir(std::move(dir)), log(log_file), wal_limit(wal_size_limit) {}
 
   // The connections and the key of an open store; they stay until the store is destroyed.
   struct Open {
@@ -254,7 +260,24 @@ struct AssignmentStore::Impl {
       SqliteStatement statement = open.writer.fnPrepare(sql);
       bind(statement);
       statement.fnStep();
+      fnBoundWriteAheadLog(open.writer);
     });
+  }
+
+  // SQLite's own checkpoint after a commit never waits for readers, so reads that keep overlapping
+  // keep it from ever starting the log anew, and the log grows without end. Beyond `wal_limit` the
+  // writer therefore copies the whole log into the database and truncates it, waiting up to the
+  // busy time-out for reads still using older pages (new reads then use the database file alone).
+  // The write itself is already committed: a checkpoint that fails or still finds a reader is tried
+  // again after the next write. Called under writer_mutex.
+  void fnBoundWriteAheadLog(SqliteDatabase& database) const noexcept {
+    std::error_code unknown;
+    const std::uintmax_t size = std::filesystem::file_size(DatabasePath() + "-wal", unknown);
+    if (unknown || size <= wal_limit) return;
+    try {
+      database.fnExecute("PRAGMA wal_checkpoint(TRUNCATE)");
+    } catch (const std::exception&) {
+    }
   }
 
   std::string DatabasePath() const { return system_dir + kDatabaseFileName; }
@@ -308,9 +331,9 @@ struct AssignmentStore::Impl {
     std::unique_ptr<SqliteDatabase> database;
     if (std::filesystem::exists(path, unknown)) {
       database = std::make_unique<SqliteDatabase>(path, kBusyTimeoutMs);
-      fnUseWriteAheadLog(*database);
+      fnSetUpWriter(*database, wal_limit);
     } else {
-      database = fnCreateDatabase(path);
+      database = fnCreateDatabase(path, wal_limit);
     }
     KeyState key = fnLoadKey(*database);
     const std::lock_guard<std::mutex> lock(mutex);
@@ -330,6 +353,7 @@ struct AssignmentStore::Impl {
 
   const std::string system_dir;
   TArchivoLog& log;
+  const std::uint64_t wal_limit;
 
   std::mutex mutex;  // guards the five members below
   std::string failure = "The local database is not open";
@@ -386,8 +410,8 @@ void ActiveRowCursor::fnRewind() {
   });
 }
 
-AssignmentStore::AssignmentStore(std::string system_dir, TArchivoLog& log)
-    : impl_(std::make_unique<Impl>(std::move(system_dir), log)) {}
+AssignmentStore::AssignmentStore(std::string system_dir, TArchivoLog& log, std::uint64_t wal_limit)
+    : impl_(std::make_unique<Impl>(std::move(system_dir), log, wal_limit)) {}
 
 AssignmentStore::~AssignmentStore() = default;
 
@@ -406,12 +430,8 @@ void AssignmentStore::fnActivarAlmacenamiento() {
     }
     line = fnErrorClassName(error) + " error raised, con mensaje : " + error.what();
   }
-  try {
-    impl_->log.fnAddToLog(line);
-    if (!key_report.empty()) impl_->log.fnAddToLog(key_report);
-  } catch (const std::exception&) {
-    // A log that cannot be written has nowhere to report it; the store's state stands.
-  }
+  // A log that cannot be written has nowhere to report it; the store's state stands.
+  if (impl_->log.fnTryAddToLog(line) && !key_report.empty()) impl_->log.fnTryAddToLog(key_report);
 }
 
 std::vector<DriveAssignment> AssignmentStore::fnListActive() {

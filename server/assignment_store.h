@@ -69,8 +69,12 @@ class ActiveRowCursor {
 
 class AssignmentStore {
  public:
+  // Beyond this size the write-ahead log is copied into the database and started anew by the next
+  // write (see fnModify), whatever reads are running.
+  static constexpr std::uint64_t kDefaultWalLimit = 4ull * 1024 * 1024;
+
   // `system_dir` ends in a separator; the database and its key file live there. Opens nothing yet.
-  AssignmentStore(std::string system_dir, TArchivoLog& log);
+  AssignmentStore(std::string system_dir, TArchivoLog& log, std::uint64_t wal_limit = kDefaultWalLimit);
   ~AssignmentStore();
   AssignmentStore(const AssignmentStore&) = delete;
   AssignmentStore& operator=(const AssignmentStore&) = delete;

@@ -104,7 +104,7 @@ HttpAnswer ServeGetAll(const QueryParameters&, const HandlerContext& context) {
     }
     return answer;
   } catch (const std::exception& error) {
-    context.log.fnAddToLog(std::string("ERROR!! ") + error.what());
+    context.log.fnTryAddToLog(std::string("ERROR!! ") + error.what());
     return ServerError();
   }
 }
@@ -156,8 +156,9 @@ bool fniAllowed(const Endpoint& endpoint, const HttpRequest& request, const Hand
 
 HttpAnswer Dispatch(const Endpoint& endpoint, const HttpRequest& request, const HandlerContext& context) {
   if (!fniAllowed(endpoint, request, context)) {
-    context.log.fnAddToLog("HTTP request refused: 403 " + std::string(endpoint.path) + " (" + request.client_address +
-                           ")");
+    context.log.fnTryAddToLog(
+        "HTTP request refused: 403 " + std::string(endpoint.path) + " (" + request.client_address + ")",
+        TLogRepeats::kFold);
     return Forbidden();
   }
   const QueryParameters& query = request.parameters;
@@ -166,12 +167,14 @@ HttpAnswer Dispatch(const Endpoint& endpoint, const HttpRequest& request, const 
   try {
     answer = endpoint.action(query, context);
   } catch (const std::exception& error) {
-    context.log.fnAddToLog(name + " " + error.what());
+    // Logged as "<endpoint without its leading slash> <message>", e.g. "adddrive.html ...". A log
+    // that cannot take a line changes no answer, here and below.
+    context.log.fnTryAddToLog(name + " " + error.what());
     return Failed();
   }
   // Outside the guard above: a change that is made is never answered as failed.
   if (endpoint.effect == Effect::kChanges) {
-    context.log.fnAddToLog(fnChangeAuditLine(name, request.client_address, endpoint.audited_keys, query));
+    context.log.fnTryAddToLog(fnChangeAuditLine(name, request.client_address, endpoint.audited_keys, query));
   }
   return answer;
 }

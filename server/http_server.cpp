@@ -412,17 +412,16 @@ class HttpServer::Impl {
   }
 
   HttpAnswer Refuse(http::status status, const Connection& connection) {
+    // One client can send a flood of these: equal lines in a row are counted, not each written.
     LogQuietly("HTTP request refused: " + std::to_string(static_cast<unsigned>(status)) + " " +
-               std::string(http::obsolete_reason(status)) + " (" + connection.address + ")");
+               std::string(http::obsolete_reason(status)) + " (" + connection.address + ")",
+               TLogRepeats::kFold);
     return {static_cast<unsigned>(status), "", "", ""};
   }
 
   // A line for the log when it can take one; a log that cannot be written must not end serving.
-  void LogQuietly(const std::string& message) {
-    try {
-      log_.fnAddToLog(message);
-    } catch (const std::exception&) {
-    }
+  void LogQuietly(const std::string& message, TLogRepeats repeats = TLogRepeats::kWriteEach) {
+    log_.fnTryAddToLog(message, repeats);
   }
 
   // A bulk request that has run holds its place in the pool until its answer has gone.

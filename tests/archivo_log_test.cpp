@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include <cstdio>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "system/errors.h"
+#include "tests/log_messages.h"
 #include "tests/temp_dir.h"
 
 namespace tessary {
@@ -184,6 +186,87 @@ TEST(ArchivoLog, UnwritablePathRaisesInOutError) {
     EXPECT_THROW(log.fnAddToLog("perdido"), EInOutError) << path;
   }
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "no-such-folder"));
+}
+
+TEST(ArchivoLog, RenamingKeepsTheNewestTenMovedAsideLogs) {
+  TempDir dir;
+  const auto path = dir.path() / "netdrivebd.log";
+  // Twelve logs moved aside earlier, a minute apart, the first the oldest; and files that only look
+  // alike, which are not the log's to remove.
+  std::vector<std::filesystem::path> earlier;
+  const auto now = std::filesystem::file_time_type::clock::now();
+  for (int i = 0; i < 12; ++i) {
+    char name[64];
+    std::snprintf(name, sizeof name, "netdrivebd.log_01-%02d-26 10-00-00.log", i + 1);
+    earlier.push_back(dir.path() / name);
+    std::ofstream(earlier.back()) << "old " << i;
+    std::filesystem::last_write_time(earlier.back(), now - std::chrono::minutes(60 - i));
+  }
+  const std::vector<std::filesystem::path> others = {
+      dir.path() / "netdrivebd.log_copia.log", dir.path() / "otro.log_01-01-26 10-00-00.log",
+      dir.path() / "netdrivebd.log_01-01-26 10-00-00.txt"};
+  for (const auto& other : others) {
+    std::ofstream(other) << "other";
+    std::filesystem::last_write_time(other, now - std::chrono::hours(24));
+  }
+
+  TArchivoLog log(path.string(), 1);  // every message is beyond the limit
+  log.fnAddToLog("rota");
+
+  EXPECT_FALSE(std::filesystem::exists(path)) << "moved aside";
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(std::filesystem::exists(earlier[i]), i >= 3) << earlier[i];
+  for (const auto& other : others) EXPECT_TRUE(std::filesystem::exists(other)) << other;
+  EXPECT_EQ(FilesIn(dir.path()).size(), TArchivoLog::kKeptRenamedLogs + others.size());
+}
+
+TEST(ArchivoLog, EqualFoldedLinesInARowAreCounted) {
+  using std::chrono::milliseconds;
+  const std::string refused = "HTTP request refused: 408 Request Timeout (10.0.0.7)";
+  struct Case {
+    std::string what;
+    std::vector<std::pair<std::string, TLogRepeats>> messages;
+    std::vector<std::string> lines;
+  };
+  const auto fold = TLogRepeats::kFold;
+  const auto each = TLogRepeats::kWriteEach;
+  const std::vector<Case> cases = {
+      {"a run ended by another line",
+       {{refused, fold}, {refused, fold}, {refused, fold}, {refused, fold}, {"Parando servicio", each}},
+       {refused, refused + " ... repeated 3 times", "Parando servicio"}},
+      {"a run ended by another folded line",
+       {{"a", fold}, {"a", fold}, {"b", fold}, {"b", fold}, {"b", fold}, {"c", each}},
+       {"a", "a ... repeated 1 time", "b", "b ... repeated 2 times", "c"}},
+      {"lines that are not folded", {{"a", each}, {"a", each}, {"a", fold}, {"a", fold}, {"b", each}},
+       {"a", "a", "a", "a ... repeated 1 time", "b"}},
+      {"a single line has no count", {{"a", fold}, {"b", fold}}, {"a", "b"}},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    TArchivoLog log((dir.path() / "netdrivebd.log").string());
+    for (const auto& [message, repeats] : c.messages) log.fnAddToLog(message, repeats);
+    EXPECT_EQ(fnLogMessages(dir.path() / "netdrivebd.log"), c.lines) << c.what;
+  }
+}
+
+TEST(ArchivoLog, FoldedRunEndsWithItsWindow) {
+  TempDir dir;
+  const auto path = dir.path() / "netdrivebd.log";
+  TArchivoLog log(path.string(), TArchivoLog::kDefaultSizeLimit, std::chrono::milliseconds(300));
+  for (int i = 0; i < 3; ++i) log.fnAddToLog("x", TLogRepeats::kFold);
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  // The flood goes on: its count is written and the line starts a new run.
+  for (int i = 0; i < 2; ++i) log.fnAddToLog("x", TLogRepeats::kFold);
+  log.fnAddToLog("y");
+  EXPECT_EQ(fnLogMessages(path),
+            (std::vector<std::string>{"x", "x ... repeated 2 times", "x", "x ... repeated 1 time", "y"}));
+}
+
+TEST(ArchivoLog, FullDeviceLosesTheMessageQuietlyWhenAsked) {
+  // /dev/full takes the open and refuses every byte, as a full disk does.
+  TArchivoLog log("/dev/full");
+  EXPECT_THROW(log.fnAddToLog("perdido"), EInOutError);
+  EXPECT_FALSE(log.fnTryAddToLog("perdido"));
+  EXPECT_FALSE(log.fnTryAddToLog("perdido", TLogRepeats::kFold));
 }
 
 }  // namespace

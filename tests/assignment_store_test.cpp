@@ -1,8 +1,11 @@
 #include "server/assignment_store.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -554,6 +557,75 @@ TEST_F(StoreTest, ConcurrentWritersAndReadersLoseNothing) {
     }
     for (int r = 0; r < kRowsEach; ++r) EXPECT_TRUE(paths.contains("\\\\srv\\" + std::to_string(r))) << w << "/" << r;
   }
+}
+
+// A reader that keeps a snapshot of the database open for `hold` at a time, again and again, on a
+// connection of its own, as long reads of other requests do.
+class SnapshotHolder {
+ public:
+  SnapshotHolder(const std::string& path, std::chrono::milliseconds hold) {
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+      throw std::runtime_error("cannot open " + path);
+    }
+    sqlite3_busy_timeout(db_, 5000);
+    thread_ = std::jthread([this, hold](std::stop_token stop) {
+      while (!stop.stop_requested()) {
+        // The snapshot is taken by the first read inside the transaction and kept until its end.
+        sqlite3_exec(db_, "BEGIN; SELECT count(*) FROM tlbNetDrive;", nullptr, nullptr, nullptr);
+        std::this_thread::sleep_for(hold);
+        sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        ++reads_;
+      }
+    });
+  }
+  ~SnapshotHolder() {
+    thread_.request_stop();
+    thread_.join();
+    sqlite3_close(db_);
+  }
+  int reads() const { return reads_; }
+
+ private:
+  sqlite3* db_ = nullptr;
+  std::atomic<int> reads_ = 0;
+  std::jthread thread_;
+};
+
+TEST(StoreWriteAheadLog, StaysBoundedWhileReadsKeepOverlapping) {
+  TempDir dir;
+  TArchivoLog log(dir.dir() + "netdrivebd.log");
+  constexpr std::uintmax_t kLimit = 64 * 1024;
+  constexpr int kWrites = 150;
+  AssignmentStore store(dir.dir(), log, kLimit);
+  store.fnActivarAlmacenamiento();
+  const std::string wal = dir.dir() + "netdrivebd.db3-wal";
+
+  // Two readers half a hold apart: at every moment at least one snapshot is open, so a checkpoint
+  // that does not wait could never start the log anew.
+  std::uintmax_t largest = 0;
+  std::uintmax_t grown = 0;  // bytes the log grew by over all writes
+  int reads = 0;
+  {
+    SnapshotHolder first(store.DatabasePath(), std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    SnapshotHolder second(store.DatabasePath(), std::chrono::milliseconds(20));
+    std::uintmax_t before = std::filesystem::file_size(wal);
+    for (int i = 0; i < kWrites; ++i) {
+      AssignmentValues values = Values("usuario" + std::to_string(i), "todos");
+      values.ndpath = "\\\\srv\\" + std::string(200, 'x') + std::to_string(i);
+      store.fnAddAssignment(values);
+      const std::uintmax_t size = std::filesystem::file_size(wal);
+      largest = std::max(largest, size);
+      if (size > before) grown += size - before;
+      before = size;
+    }
+    reads = first.reads() + second.reads();
+  }
+  EXPECT_GT(reads, 4) << "the readers must really have overlapped the writes";
+  EXPECT_GT(grown, 4 * kLimit) << "the writes must have been enough to pass the limit several times";
+  // One commit may take the log past the limit before the checkpoint after it.
+  EXPECT_LE(largest, kLimit + 64 * 1024);
+  EXPECT_EQ(store.fnListActiveByGroup("todos").size(), static_cast<std::size_t>(kWrites));
 }
 
 }  // namespace

@@ -169,17 +169,21 @@ TEST_F(HttpServiceTest, EverySuccessfulChangeIsLoggedWithItsClientAndValuesButNo
   EXPECT_EQ(ReadFileBytes(dir_.path() / "netdrivebd.log").find(password), std::string::npos);
 }
 
-// A log that cannot be written (a full disk, here a folder in its place) makes a request fail inside
-// the server; the client learns only that, never the server's paths or errors.
-TEST_F(HttpServiceTest, AnErrorInsideTheServerAnswers500WithoutItsMessage) {
+// A log that cannot be written (a full disk, here a folder in its place) loses its lines and nothing
+// else: every request is answered as it would be. (An error that does escape the handler answers 500
+// without its message; http_server_test.cpp checks that.)
+TEST_F(HttpServiceTest, ALogThatCannotBeWrittenChangesNoAnswer) {
   const std::filesystem::path log_file = dir_.path() / "netdrivebd.log";
   std::filesystem::remove(log_file);
   std::filesystem::create_directory(log_file);
-  for (const std::string target : {"/deldrive.html?id=uno", "/cleardb.html"}) {
-    EXPECT_EQ(Get(target),
-              "HTTP/1.1 500 Internal Server Error\r\nServer: Morvessa\r\nConnection: close\r\nContent-Length: 0\r\n\r\n")
-        << target;
-  }
+  const std::string failed =
+      "HTTP/1.1 200 OK\r\nServer: Morvessa\r\nContent-Type: text/html; charset=ISO-8859-1\r\nConnection: close\r\n"
+      "Content-Length: 0\r\n\r\n";
+  const std::string done =
+      "HTTP/1.1 200 OK\r\nServer: Morvessa\r\nContent-Type: text/html; charset=utf-8\r\nConnection: close\r\n"
+      "Content-Length: 18\r\n\r\nOKRWBGU9497|JTI-PJ";
+  EXPECT_EQ(Get("/deldrive.html?id=uno"), failed) << "a failed change, whose log line is lost";
+  EXPECT_EQ(Get("/cleardb.html"), done) << "a change made, whose audit line is lost";
   std::filesystem::remove(log_file);
 }
 

@@ -104,6 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "data01", "srv", "[x]\nk=v\n[sumary]\ndata01=srv"},
         AssignCase{"new section after a last line without ending", "[x]\r\nk=v", "sumary", "data03", "1",
                    "[x]\r\nk=v\r\n[sumary]\r\ndata03=1\r\n"},
+        AssignCase{"new key after a last line that ends in a lone CR", "[sumary]\r\nk=v\r", "sumary", "data01",
+                   "srv", "[sumary]\r\nk=v\r\r\ndata01=srv"},
         AssignCase{"empty value", "[sumary]\ndata01=srv\n", "sumary", "data01", "", "[sumary]\ndata01=\n"},
         AssignCase{"commented-out key stays", "[sumary]\n;data01=old\n", "sumary", "data01", "srv",
                    "[sumary]\n;data01=old\ndata01=srv\n"}));

@@ -30,7 +30,11 @@ IniLine ParseLine(std::string_view content, std::size_t begin) {
   const std::size_t newline = content.find('\n', begin);
   line.end = newline == std::string_view::npos ? content.size() : newline + 1;
   line.content_end = newline == std::string_view::npos ? content.size() : newline;
-  if (line.content_end > begin && content[line.content_end - 1] == '\r') --line.content_end;
+  // Only CR LF and LF end a line: a CR that ends the file is part of its last line, so text added
+  // after it starts on a line of its own.
+  if (newline != std::string_view::npos && line.content_end > begin && content[line.content_end - 1] == '\r') {
+    --line.content_end;
+  }
 
   const std::string_view text = content.substr(begin, line.content_end - begin);
   const std::string_view trimmed = fnTrimView(text);

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -22,6 +21,7 @@
 #include "drive_folder.h"
 #include "private_network.h"
 #include "protocol/url_text.h"
+#include "silent_server.h"
 #include "tests/prerequisite.h"
 
 namespace tessary {
@@ -110,6 +110,22 @@ TEST_F(ClientProgram, UserWithoutAssignmentsKeepsTheirDrives) {
 }
 
 TEST_F(ClientProgram, UnreachableServerTouchesNothing) {
+  folder_.WriteConnections("M: \\\\old\\m\n");
+
+  const auto run = RunClient({"127.0.0.1"});
+
+  EXPECT_EQ(run.exitCode, kExitDone);
+  EXPECT_EQ(run.stderrText, "");
+  EXPECT_EQ(folder_.Connections(), "M: \\\\old\\m\n");
+}
+
+TEST_F(ClientProgram, ServerThatAcceptsAndNeverFinishesTheAnswerTouchesNothing) {
+  // The start of a valid list for this user, then silence: the client gives up at its own time-out
+  // and leaves the drives as they are.
+  const std::string user = fnGetUserName();
+  const std::string opening = "HTTP/1.1 200 OK\r\nContent-Length: 500\r\n\r\nVIDIRAZ2015|1;0;" + user + ";" + user +
+                              ";K;\\\\files\\k;0;;;1;0|";
+  testing::TSilentServer server(kServerPort, opening);
   folder_.WriteConnections("M: \\\\old\\m\n");
 
   const auto run = RunClient({"127.0.0.1"});

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tessary::testing {
+
+// A hung server as a client meets it: listens on 127.0.0.1:`port` (0: a free port), accepts every
+// connection, sends it `opening` (possibly nothing) and then stays silent, keeping the connection
+// open until the object goes.
+class TSilentServer {
+ public:
+  TSilentServer(std::uint16_t port, std::string opening);
+  ~TSilentServer();
+  TSilentServer(const TSilentServer&) = delete;
+  TSilentServer& operator=(const TSilentServer&) = delete;
+
+  std::uint16_t Port() const { return port_; }
+
+ private:
+  void Serve();
+
+  const std::string opening_;
+  int listener_ = -1;
+  int stopPipe_[2] = {-1, -1};
+  std::uint16_t port_ = 0;
+  std::vector<int> clients_;  // used by the serving thread only
+  std::thread thread_;
+};
+
+}  // namespace tessary::testing
