@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/console/console_fixture.h"
+#include "tests/sqlite_raw.h"
 
 namespace tessary::console_testing {
 namespace {
@@ -97,7 +98,9 @@ TEST_F(ConsoleTest, DeletingANameWarnsOfTheOtherKindTheServerDeletesToo) {
 }
 
 TEST_F(ConsoleTest, ARowSplitByItsValuesIsReportedAndNotRead) {
-  ASSERT_EQ(fnServerAdd("0", "eve", "K", "\\\\fs\\eve", "dom\\eve", "a;b|c"), kDone);
+  // The server refuses such values today; a store written before it did may still hold one.
+  ASSERT_EQ(fnServerAdd("0", "eve", "K", "\\\\fs\\eve", "dom\\eve", "secret"), kDone);
+  RawQuery(server_->fnDatabasePath(), "UPDATE tlbNetDrive SET ndcuspass = 'a;b|c' WHERE ndusername = 'eve'");
   ASSERT_EQ(fnServerAdd("0", "bob", "L", "\\\\fs\\bob"), kDone);
   const auto records = fnServerRecords();
   ASSERT_EQ(records.size(), 3u);  // the server sends the value unescaped: two pieces for eve's row
