@@ -8,6 +8,7 @@ build_packages=(
   build-essential cmake ninja-build pkg-config
   libboost-dev libsqlite3-dev libssl-dev libldap-dev libsasl2-modules-gssapi-mit libcurl4-openssl-dev libsystemd-dev
   fp-utils dpkg-dev file
+  qt6-base-dev
 )
 # The Wine tests run the wine, wineserver and winepath commands, which come with the package wine;
 # wine64 alone gives only wine64.
@@ -17,6 +18,7 @@ test_packages=(
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 iproute2 util-linux
   nginx-light wrk
   libchm-bin lintian systemd adduser
+  xvfb xauth fonts-dejavu-core
 )
 
 packages=("${build_packages[@]}")

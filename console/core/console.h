@@ -1,0 +1,129 @@
+#pragma once
+// The console's state and commands, free of any window toolkit: the in-memory assignment table, the
+// tree's content, the shown user's or group's assignment list, the info panel and the message list.
+// A front end draws what this object holds and passes on what the administrator does; it shows the
+// questions that the commands return and reports the answer back.
+//
+// Commands run synchronously on the calling thread and may block for as long as a request takes. The
+// object is not thread-safe: a front end may run a command on another thread provided it touches the
+// object from no other thread until that command has returned.
+
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/core/assignment_rows.h"
+#include "console/core/drive_list.h"
+#include "console/core/message_log.h"
+#include "console/core/server_api.h"
+#include "console/core/user_tree.h"
+
+namespace tessary {
+
+enum class InfoPicture { kDefault, kUser, kGroup };
+
+struct InfoPanel {
+  InfoPicture picture = InfoPicture::kDefault;
+  std::string category;  // lblInfoCategoria
+  std::string desc01;    // lblInfoDesc01, in bold
+  std::string desc02;    // lblInfoDesc02
+  std::string desc03;    // lblInfoDesc03
+};
+
+// What the tree's context menu offers for the selected node.
+struct TreeMenu {
+  bool add_user = false;
+  bool add_group = false;
+  bool delete_shown = false;
+  bool delete_enabled = false;
+  std::string delete_caption = "Delete";
+  bool delete_has_icon = false;  // "Delete user" and "Delete group" carry an icon
+  bool consolidate_shown = false;
+  bool consolidate_enabled = false;
+};
+
+// A question for the administrator: Yes and No, No the default.
+struct Question {
+  std::string caption;
+  std::string text;
+};
+
+class TConsole {
+ public:
+  explicit TConsole(TServerApi& api);
+
+  // ---- What the window shows.
+  const TUserTree& Tree() const { return tree_; }
+  const TAssignmentTable& Table() const { return table_; }
+  const std::vector<MessageEntry>& Messages() const { return messages_; }
+  const InfoPanel& Info() const { return info_; }
+  // The shown user or group: its name (sCurUserOrGroup) and kind; nothing shown after every full
+  // synchronisation and every failed one.
+  const std::optional<NodeRef>& Shown() const { return shown_; }
+  const std::vector<DriveListRow>& ListRows() const { return list_rows_; }
+  const TDriveListOrder& ListOrder() const { return order_; }
+  bool bServerConnected() const { return api_.bServerConnected(); }
+  // True from a failed synchronisation until the next successful full one: the tree holds its fixed
+  // nodes only and nothing is shown.
+  bool ViewStale() const { return stale_; }
+  // When the last synchronisation succeeded.
+  std::optional<std::time_t> LastSynchronized() const { return last_synchronized_; }
+  // The commands on the shown list: adding needs a shown user or group; deleting, copying and
+  // opening need a selected row as well.
+  bool fniCanAddDrive() const { return shown_.has_value(); }
+  TreeMenu fnTreeMenu(const std::optional<NodeRef>& selected) const;
+
+  // ---- Operations the other commands build on.
+  // Reads every assignment from the server into the table. With `bReloadGUI` also rebuilds the tree
+  // (one node per name, in the order of first arrival) and forgets the shown user or group.
+  void fnLoadUsersAndGroups(bool bReloadGUI);
+  void fnAddMessage(EntryKind kind, std::string text);
+  bool fniExisteUserGroup(std::string_view text) const { return tree_.fniExisteUserGroup(text); }
+  // Fills the list with the assignments of a user or group from the table and sets the info panel;
+  // duplicates add their warnings to the message list each time.
+  void fnShowNetworkDrives(const NodeRef& node);
+
+  // ---- Commands.
+  // Double click (or Enter) on a node: shows a user's or group's assignments; other nodes do nothing.
+  void fnOpenNode(const NodeRef& node);
+  // A click on a list column header.
+  void fnSortByColumn(DriveColumn column);
+
+  // Deleting a user or group, step one: nullopt when there is nothing to ask (the node was only
+  // local and is now removed, or is no user or group); else the question to put.
+  std::optional<Question> fnAskDeleteObject(const NodeRef& node);
+  // Step two, after Yes: sends the delete request; on success a full synchronisation follows.
+  void fnDeleteObject(const NodeRef& node);
+
+  // Deleting an assignment of the shown list, after Yes to fnDeleteDriveQuestion.
+  static Question fnDeleteDriveQuestion();
+  void fnDeleteDrive(const std::string& id);
+
+  // Adding an assignment to the shown user or group, from the assignment dialog's values (its kind
+  // and name are the shown node's, whatever `assignment` holds); on success the table is read again
+  // and the list shown anew. Does nothing while nothing is shown.
+  void fnAddDrive(const NewAssignment& assignment);
+
+  // A user or group picked from the directory: added under "Users" or "Groups" unless the name is
+  // in the tree already; then the text of the refusal ("User already exists") is returned.
+  std::optional<std::string> fnAddObject(NodeKind kind, const std::string& name);
+
+ private:
+  void ResetShown();
+  void MarkStale();
+
+  TServerApi& api_;
+  TUserTree tree_;
+  TAssignmentTable table_;
+  std::vector<MessageEntry> messages_;
+  InfoPanel info_;
+  std::optional<NodeRef> shown_;
+  std::vector<DriveListRow> list_rows_;
+  TDriveListOrder order_;
+  bool stale_ = false;
+  std::optional<std::time_t> last_synchronized_;
+};
+
+}  // namespace tessary

@@ -1,0 +1,72 @@
+#include "console/core/request_catalogue.h"
+
+#include "protocol/url_text.h"
+#include "protocol/wire.h"
+#include "text/split_string.h"
+#include "text/text_rules.h"
+
+namespace tessary {
+
+std::string fnReadAllUrl(std::string_view host) { return fnRequestUrl(host, kServerPort, kPathGetAll); }
+
+std::string fnAddDriveUrl(std::string_view host, const NewAssignment& assignment) {
+  const std::string name = fnLowerAscii(fnTrim(assignment.name));
+  const std::string own_user = fnTrim(assignment.own_user_name);
+  const bool has_own_account = !own_user.empty();
+  return fnRequestUrl(host, kServerPort, kPathAddDrive,
+                      {{kKeyType, assignment.for_group ? "1" : "0"},
+                       {kKeyUserName, name},
+                       {kKeyGroupName, name},
+                       {kKeyLetter, fnTrim(assignment.letter)},
+                       {kKeyPath, fnTrim(assignment.path)},
+                       {kKeyOwnAccount, has_own_account ? "1" : "0"},
+                       {kKeyOwnUserName, own_user},
+                       {kKeyOwnPassword, has_own_account ? fnTrim(assignment.own_password) : std::string()}});
+}
+
+std::string fnReplayUrl(std::string_view host, std::string_view export_line) {
+  std::string query;
+  for (const std::string& piece : fnSplitString("&", export_line, 0)) {
+    const std::size_t equals = piece.find('=');
+    if (equals == std::string::npos) continue;
+    if (!query.empty()) query += '&';
+    query += fnPercentEncode(std::string_view(piece).substr(0, equals)) + "=" +
+             fnPercentEncode(std::string_view(piece).substr(equals + 1));
+  }
+  std::string url = fnRequestUrl(host, kServerPort, kPathAddDrive);
+  if (!query.empty()) url += "?" + query;
+  return url;
+}
+
+std::string fnDeleteDriveUrl(std::string_view host, std::string_view id) {
+  return fnRequestUrl(host, kServerPort, kPathDelDrive, {{kKeyId, fnTrim(id)}});
+}
+
+std::string fnDeleteObjectUrl(std::string_view host, std::string_view name) {
+  return fnRequestUrl(host, kServerPort, kPathDelObject, {{kKeyObject, fnTrim(name)}});
+}
+
+std::string fnClearStoreUrl(std::string_view host) { return fnRequestUrl(host, kServerPort, kPathClearDb); }
+
+std::optional<std::string> fnOutcomeText(ServerRequest request, bool succeeded) {
+  switch (request) {
+    case ServerRequest::kReadAll:
+      return succeeded ? "Synchronize with server: OK" : "Synchronize with server: ERROR!";
+    case ServerRequest::kAddDrive:
+      return succeeded ? "Add drive: OK" : "Add drive: ERROR";
+    case ServerRequest::kReplay:
+      if (succeeded) return std::nullopt;
+      return "Add drive: ERROR";
+    case ServerRequest::kDeleteDrive:
+      return succeeded ? "Delete drive: OK" : "Delete drive: ERROR";
+    case ServerRequest::kDeleteObject:
+      return succeeded ? "Delete object: OK" : "Delete object: ERROR";
+    case ServerRequest::kClearStore:
+      return succeeded ? "Clear Data Base: OK" : "Clear Data Base: ERROR";
+  }
+  return std::nullopt;
+}
+
+bool fniIsDoneAnswer(std::string_view answer) { return fnTrim(answer) == kDoneToken; }
+
+}  // namespace tessary

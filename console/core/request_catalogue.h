@@ -1,0 +1,42 @@
+#pragma once
+// Every request the console sends, as a URL, and the words each outcome is reported with. The
+// server part of each URL comes from fnUrlHost; every value is percent-encoded from its UTF-8 bytes.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tessary {
+
+enum class ServerRequest { kReadAll, kAddDrive, kReplay, kDeleteDrive, kDeleteObject, kClearStore };
+
+// A new assignment for the add request, as the assignment dialog gives it.
+struct NewAssignment {
+  bool for_group = false;  // the kind of the user or group it belongs to
+  std::string name;        // that user's or group's name
+  std::string letter;      // one letter, J to Z
+  std::string path;
+  std::string own_user_name;  // empty: no account of its own, and then no password is sent
+  std::string own_password;
+};
+
+std::string fnReadAllUrl(std::string_view host);
+// tipo, the name trimmed and lower-cased under both username and groupname, then letra, ruta,
+// ouser ("1" when a user name remains after trimming), ousername and ouserpass, each trimmed.
+std::string fnAddDriveUrl(std::string_view host, const NewAssignment& assignment);
+// One line of an export file sent again: its "&"-separated pieces split at their first "=", in the
+// line's order, keys and values percent-encoded. A piece without "=" is not sent (the server would
+// ignore it).
+std::string fnReplayUrl(std::string_view host, std::string_view export_line);
+std::string fnDeleteDriveUrl(std::string_view host, std::string_view id);
+std::string fnDeleteObjectUrl(std::string_view host, std::string_view name);
+std::string fnClearStoreUrl(std::string_view host);
+
+// The message list's entry for the outcome of `request`; nullopt for a replayed line's success,
+// which the import's summary reports.
+std::optional<std::string> fnOutcomeText(ServerRequest request, bool succeeded);
+
+// Whether a changing request's answer is the success token, once trimmed (case counts).
+bool fniIsDoneAnswer(std::string_view answer);
+
+}  // namespace tessary

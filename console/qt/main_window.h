@@ -1,0 +1,119 @@
+#pragma once
+// The console's main window: menus, toolbars, info panel, the tree of users and groups, the
+// assignment list, the message list, the loading panel and the status bar, all drawn from the core.
+//
+// Commands that talk to the server run off the window thread (fnRunCommand): the window keeps
+// repainting, shows its loading panel and takes no other command until the request has ended.
+// Every command is a QAction or widget with an object name, so later commands and the tests find
+// them: "mnuAddUser", "btnSynchronize", "tvUsersGroups", "lvNetworkDrives", "lvMensajes", ...
+
+#include <QFutureWatcher>
+#include <QThreadPool>
+#include <QMainWindow>
+
+#include <functional>
+#include <optional>
+
+#include "console/core/console.h"
+#include "console/qt/console_icons.h"
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QModelIndex;
+class QStandardItem;
+class QStandardItemModel;
+class QTreeView;
+
+namespace tessary {
+
+class TConsoleSettings;
+class TLoadingPanel;
+class TUserTreeModel;
+
+class TfrmMain : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  TfrmMain(TConsole& console, TConsoleSettings& settings, QWidget* parent = nullptr);
+  ~TfrmMain() override;
+
+  TConsole& Console() { return console_; }
+  TConsoleSettings& Settings() { return settings_; }
+  TLoadingPanel& LoadingPanel() { return *loading_panel_; }
+
+  // Runs `work`, a core command, on another thread with the loading panel shown and every command
+  // of the window disabled; redraws the window from the core when it has ended. Returns false (and
+  // runs nothing) while another command runs.
+  bool fnRunCommand(std::function<void()> work);
+  bool Busy() const { return busy_; }
+  // Redraws tree, list, info panel, messages, status bar and command states from the core.
+  void fnRefreshViews();
+
+  // The full synchronisation of "Synchronize with server".
+  void fnSynchronize();
+  // The node selected in the tree, if any.
+  std::optional<NodeRef> SelectedNode() const;
+  // Selects (and scrolls to) the node of that kind and text; false when the tree does not show it.
+  bool fnSelectNode(const NodeRef& node);
+
+ signals:
+  // A command run by fnRunCommand has ended and the window shows its outcome.
+  void commandFinished();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void CreateActions();
+  void CreateMenus();
+  void CreateToolbars();
+  QWidget* CreateInfoPanel();
+  void CreateViews();
+  void CreateShortcuts();
+
+  void RefreshTree();
+  void RefreshList();
+  void RefreshMessages();
+  void RefreshInfoPanel();
+  void RefreshStatusBar();
+  void UpdateCommands();
+
+  void OpenSelectedNode();
+  void ShowTreeMenu(const QPoint& position);
+  void DeleteSelectedObject();
+  void DeleteSelectedDrive();
+  void CopyDrivePath();
+  void OpenDrivePath();
+  void ShowPreferences();
+  std::optional<int> SelectedListRow() const;
+  QAction* NewAction(const char* name, const QString& text, std::optional<ConsoleIcon> icon = std::nullopt);
+
+  TConsole& console_;
+  TConsoleSettings& settings_;
+  bool busy_ = false;
+  QThreadPool worker_;  // one thread: commands run one at a time, and their memory stays in one place
+  QFutureWatcher<void> running_;
+  unsigned long long shown_tree_revision_ = ~0ULL;
+
+  QTreeView* tvUsersGroups_ = nullptr;
+  TUserTreeModel* tree_model_ = nullptr;
+  QLineEdit* txtSearch_ = nullptr;
+  QTreeView* lvNetworkDrives_ = nullptr;
+  QStandardItemModel* list_model_ = nullptr;
+  QTreeView* lvMensajes_ = nullptr;
+  QStandardItemModel* messages_model_ = nullptr;
+  QLabel* iInfoPic_ = nullptr;
+  QLabel* lblInfoCategoria_ = nullptr;
+  QLabel* lblInfoDesc01_ = nullptr;
+  QLabel* lblInfoDesc02_ = nullptr;
+  QLabel* lblInfoDesc03_ = nullptr;
+  QLabel* lblStatusServer_ = nullptr;
+  TLoadingPanel* loading_panel_ = nullptr;
+  QMenu* tree_menu_ = nullptr;
+  QMenu* list_menu_ = nullptr;
+  QList<QWidget*> command_widgets_;  // what is disabled while a command runs
+};
+
+}  // namespace tessary
