@@ -1,6 +1,8 @@
 #include "setup/qt/metro_blue.h"
 
 #include <QApplication>
+#include <QPalette>
+#include <QStyle>
 #include <QStyleFactory>
 #include <cstring>
 
@@ -26,9 +28,6 @@ QLineEdit {
 QLineEdit:focus { border: 1px solid #1b5e9f; }
 QLineEdit:disabled { background: #eef2f6; color: #8a97a5; border-color: #cfd8e1; }
 QCheckBox { spacing: 6px; }
-QCheckBox::indicator { width: 13px; height: 13px; border: 1px solid #1b5e9f; background: #ffffff; }
-QCheckBox::indicator:checked { background: #1b5e9f; }
-QCheckBox::indicator:disabled { border-color: #b5c3d1; }
 QProgressBar { border: 1px solid #8aa9c8; background: #eef2f6; height: 12px; text-align: center; }
 QProgressBar::chunk { background: #1b5e9f; }
 QListWidget { border: 1px solid #8aa9c8; background: #ffffff; }
@@ -39,6 +38,10 @@ QListWidget { border: 1px solid #8aa9c8; background: #ffffff; }
 bool fnApplyStyle(QApplication& application, const char* name) {
   if (std::strcmp(name, kMetroBlueStyle) != 0) return false;
   application.setStyle(QStyleFactory::create("Fusion"));
+  QPalette palette = application.style()->standardPalette();
+  palette.setColor(QPalette::Highlight, QColor(0x1b, 0x5e, 0x9f));  // check marks, selections
+  palette.setColor(QPalette::Link, QColor(0x1b, 0x5e, 0x9f));
+  application.setPalette(palette);
   application.setStyleSheet(kMetroBlueSheet);
   return true;
 }

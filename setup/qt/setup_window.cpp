@@ -241,7 +241,9 @@ QWidget* TfrmMainSetup::CreateFinishPage() {
   connect(exit, &QPushButton::clicked, this, &QWidget::close);
   auto* layout = new QVBoxLayout(page);
   layout->addStretch();
-  layout->addWidget(Emphasise(NewLabel("Installation completed.", "lblFinal", page), 2), 0, Qt::AlignHCenter);
+  QLabel* completed = Emphasise(NewLabel("Installation completed.", "lblFinal", page), 2);
+  completed->setAlignment(Qt::AlignCenter);
+  layout->addWidget(completed);
   layout->addStretch();
   layout->addLayout(ButtonRow({exit}));
   return page;
@@ -255,6 +257,9 @@ QWidget* TfrmMainSetup::CreateErrorPage() {
   lwResultado_ = new QListWidget(page);
   lwResultado_->setObjectName("lwResultado");
   lwResultado_->setWordWrap(true);
+  lwResultado_->setSpacing(2);
+  lwResultado_->setSelectionMode(QAbstractItemView::NoSelection);  // a report to read, nothing to pick
+  lwResultado_->setFocusPolicy(Qt::NoFocus);
   auto* exit = NewButton("Exit", "btnSalirError", page);
   connect(exit, &QPushButton::clicked, this, &QWidget::close);
   auto* layout = new QVBoxLayout(page);
@@ -300,7 +305,11 @@ void TfrmMainSetup::ShowOutcome() {
     nPaginas_->setCurrentIndex(kFinalizar);
   } else {
     lwResultado_->clear();
-    for (const InstallStep& step : report_.steps) lwResultado_->addItem(StepLine(step));
+    for (const InstallStep& step : report_.steps) {
+      auto* item = new QListWidgetItem(StepLine(step), lwResultado_);
+      if (step.state == StepState::kFailed) item->setForeground(Qt::red);
+      if (step.state == StepState::kNotDone) item->setForeground(Qt::gray);
+    }
     nPaginas_->setCurrentIndex(kError);
   }
   emit installationFinished();

@@ -35,8 +35,8 @@ void Click(QWidget* window, const char* name) {
 }
 
 // The choices page with both parts chosen and a server name typed.
-std::unique_ptr<TfrmMainSetup> Chosen(const SetupScratch& scratch) {
-  auto window = std::make_unique<TfrmMainSetup>(scratch.Places());
+std::unique_ptr<TfrmMainSetup> Chosen(const SetupPlaces& places) {
+  auto window = std::make_unique<TfrmMainSetup>(places);
   window->show();
   if (!QTest::qWaitForWindowExposed(window.get())) std::fprintf(stderr, "the window was not shown\n");
   Click(window.get(), "btnSiguiente01");
@@ -61,13 +61,17 @@ int main(int argc, char* argv[]) {
   const QString folder = QString::fromLocal8Bit(argv[1]);
   bool saved = true;
   {
-    SetupScratch scratch;
-    scratch.UseSystemctl(0, "2");  // a registration slow enough to show the progress page
-    auto window = Chosen(scratch);
+    // The machine's own places, as a user sees them; nothing is installed here.
+    auto window = Chosen(fnSetupPlaces());
     Click(window.get(), "BitBtn1");
     saved = saved && Save(window.get(), folder, "setup-welcome.png");
     Click(window.get(), "btnSiguiente01");
     saved = saved && Save(window.get(), folder, "setup-choices.png");
+  }
+  {
+    SetupScratch scratch;
+    scratch.UseSystemctl(0, "2");  // a registration slow enough to show the progress page
+    auto window = Chosen(scratch.Places());
     QSignalSpy finished(window.get(), &TfrmMainSetup::installationFinished);
     Click(window.get(), "BitBtn2");
     QTest::qWait(300);
@@ -77,7 +81,7 @@ int main(int argc, char* argv[]) {
   {
     SetupScratch scratch;
     scratch.UseSystemctl(1);
-    auto window = Chosen(scratch);
+    auto window = Chosen(scratch.Places());
     QSignalSpy finished(window.get(), &TfrmMainSetup::installationFinished);
     Click(window.get(), "BitBtn2");
     saved = saved && Finished(finished) && Save(window.get(), folder, "setup-error.png");
