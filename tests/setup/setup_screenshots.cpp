@@ -12,6 +12,7 @@
 #include "setup/qt/metro_blue.h"
 #include "setup/qt/setup_window.h"
 #include "tests/setup/setup_scratch.h"
+#include "tests/widget_screenshot.h"
 
 using namespace tessary;
 using setup_testing::SetupScratch;
@@ -20,13 +21,7 @@ namespace {
 
 bool Save(QWidget* widget, const QString& folder, const char* name) {
   QTest::qWait(50);  // let the last repaint through
-  const QString path = folder + "/" + name;
-  if (!widget->grab().save(path)) {
-    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-    return false;
-  }
-  std::printf("%s\n", qPrintable(path));
-  return true;
+  return fnSaveScreenshot(widget, folder, name);
 }
 
 void Click(QWidget* window, const char* name) {
