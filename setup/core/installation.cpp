@@ -3,11 +3,11 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <system_error>
 
 #include "settings/configuracion.h"
 #include "settings/resources.h"
-#include "system/errors.h"
 #include "system/file_contents.h"
 #include "system/process.h"
 #include "text/text_rules.h"
