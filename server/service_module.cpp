@@ -1,12 +1,14 @@
 #include "server/service_module.h"
 
 #include <exception>
+#include <stdexcept>
 #include <string>
 
 #include "directory/directory.h"
 #include "directory/host_info.h"
 #include "server/assignment_store.h"
 #include "server/http_server.h"
+#include "server/server_settings.h"
 #include "system/archivo_log.h"
 #include "system/errors.h"
 #include "system/windows_dir.h"
@@ -32,6 +34,7 @@ void TSrvTessarySrv::ServiceStart() {
   seLocalBasedatos = std::make_unique<AssignmentStore>(sWindowsDir, *log_);
   seLocalBasedatos->fnActivarAlmacenamiento();
   fnActivarDirectorio();
+  fnActivarAccesoAdministrativo();
   fnActivarHTTP();
 }
 
@@ -45,11 +48,28 @@ std::uint16_t TSrvTessarySrv::HttpPort() const { return wsLocalHttpServer ? wsLo
 
 void TSrvTessarySrv::fnActivarDirectorio() {
   try {
-    NTADS21 = fnOpenMachineDirectory();
+    NTADS21 = fnOpenMachineDirectory(this);
   } catch (const std::exception& error) {
     log_->fnAddToLog(fnErrorClassName(error) + " error raised, con mensaje : " + error.what());
     NTADS21 = fnUnusableDirectory(error.what());
   }
+}
+
+void TSrvTessarySrv::fnActivarAccesoAdministrativo() {
+  try {
+    const AdminAllowSetting setting = fnReadAdminAllowSetting();
+    if (setting.entries.find_first_not_of(", \t\r\n") == std::string::npos) return;
+    try {
+      admin_allow_.fnAddEntries(setting.entries);
+    } catch (const std::invalid_argument& error) {
+      throw std::invalid_argument(setting.source + ": " + error.what());
+    }
+  } catch (const std::exception& error) {
+    log_->fnAddToLog(fnErrorClassName(error) + " error raised, con mensaje : " + error.what() +
+                     "; administration stays limited to " + admin_allow_.Text());
+    return;
+  }
+  log_->fnAddToLog("Administration allowed from: " + admin_allow_.Text());
 }
 
 void TSrvTessarySrv::fnActivarHTTP() {
@@ -64,8 +84,20 @@ void TSrvTessarySrv::fnActivarHTTP() {
   log_->fnAddToLog("Servicio HTTP iniciado puerto " + std::to_string(wsLocalHttpServer->Port()));
 }
 
+void TSrvTessarySrv::DirectoryFailing(const std::string& reason) { fnLogDirectoryHealth("Directory failing: " + reason); }
+
+void TSrvTessarySrv::DirectoryRecovered() { fnLogDirectoryHealth("Directory recovered"); }
+
+void TSrvTessarySrv::fnLogDirectoryHealth(const std::string& message) {
+  try {
+    log_->fnAddToLog(message);
+  } catch (const std::exception&) {
+  }
+}
+
 HttpAnswer TSrvTessarySrv::fnAnswer(const HttpRequest& request) {
-  return wsLocalHttpServerCommandGet(request, HandlerContext{*seLocalBasedatos, *log_, NTADS21.get(), sDominio});
+  return wsLocalHttpServerCommandGet(request,
+                                     HandlerContext{*seLocalBasedatos, *log_, NTADS21.get(), sDominio, &admin_allow_});
 }
 
 }  // namespace tessary

@@ -6,7 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "directory/directory_health.h"
 #include "protocol/wire.h"
+#include "server/admin_allow_list.h"
 #include "server/http_handler.h"
 
 namespace tessary {
@@ -16,7 +18,7 @@ class Directory;
 class HttpServer;
 class TArchivoLog;
 
-class TSrvTessarySrv {
+class TSrvTessarySrv final : private DirectoryHealthReporter {
  public:
   static constexpr std::uint16_t kHttpPort = kServerPort;
 
@@ -27,14 +29,15 @@ class TSrvTessarySrv {
 
   TSrvTessarySrv();
   explicit TSrvTessarySrv(Options options);
-  ~TSrvTessarySrv();
+  ~TSrvTessarySrv() override;
   TSrvTessarySrv(const TSrvTessarySrv&) = delete;
   TSrvTessarySrv& operator=(const TSrvTessarySrv&) = delete;
 
   // The start steps, in order: the system folder; the log "netdrivebd.log" there and the line
   // "Iniciando servicio"; the domain name, lower-cased and trimmed, logged as "Dominio: <name>"; the
-  // line "Windows: <system folder>"; the store; the directory; the HTTP interface. A store or HTTP
-  // failure is logged and the start goes on without it. Throws only when the log cannot be written.
+  // line "Windows: <system folder>"; the store; the directory; the administrators' addresses; the
+  // HTTP interface. A store or HTTP failure is logged and the start goes on without it. Throws only
+  // when the log cannot be written.
   void ServiceStart();
 
   // Switches the HTTP interface off (requests already running finish first), logs "Parando servicio"
@@ -48,9 +51,19 @@ class TSrvTessarySrv {
   // Opens the directory the directory settings name. Settings that cannot be used are logged, and
   // every drive list then fails, rather than telling clients their group drives are gone.
   void fnActivarDirectorio();
+  // Reads which addresses besides the machine's own may use the administrative endpoints and logs
+  // them when there are any. A setting that cannot be read or used is logged, and the machine's own
+  // addresses stay the only ones.
+  void fnActivarAccesoAdministrativo();
   // Listens on the HTTP port and logs "Servicio HTTP iniciado puerto <port>", or logs why it could not.
   void fnActivarHTTP();
   HttpAnswer fnAnswer(const HttpRequest& request);
+  // The directory's changes between failing and working, one log line each: "Directory failing: "
+  // and the directory's own reason, then "Directory recovered".
+  void DirectoryFailing(const std::string& reason) override;
+  void DirectoryRecovered() override;
+  // Logs `message`; a log that cannot be written costs the line, never the directory's answer.
+  void fnLogDirectoryHealth(const std::string& message);
 
   const Options options_;
   std::string sWindowsDir;
@@ -58,6 +71,7 @@ class TSrvTessarySrv {
   std::unique_ptr<TArchivoLog> log_;
   std::unique_ptr<AssignmentStore> seLocalBasedatos;
   std::unique_ptr<Directory> NTADS21;  // where users' groups come from
+  AdminAllowList admin_allow_;
   std::unique_ptr<HttpServer> wsLocalHttpServer;
 };
 
