@@ -17,21 +17,12 @@
 #include "console/qt/main_window.h"
 #include "tests/console/test_server.h"
 #include "tests/temp_dir.h"
+#include "tests/widget_screenshot.h"
 
 using namespace tessary;
 using namespace tessary::console_testing;
 
 namespace {
-
-bool Save(QWidget* widget, const QString& folder, const char* name) {
-  const QString path = folder + "/" + name;
-  if (!widget->grab().save(path)) {
-    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-    return false;
-  }
-  std::printf("%s\n", qPrintable(path));
-  return true;
-}
 
 bool Settle(TfrmMain& window) {
   const bool done = QTest::qWaitFor([&window] { return !window.Busy(); }, 20000);
@@ -75,7 +66,7 @@ int main(int argc, char* argv[]) {
   window.show();
   window.activateWindow();
   window.fnSynchronize();
-  bool saved = Settle(window) && Save(&window, folder, "console-empty.png");
+  bool saved = Settle(window) && fnSaveScreenshot(&window, folder, "console-empty.png");
 
   fnServerAdd("0", "ana.garcia", "K", "\\\\fs01\\users\\ana.garcia");
   fnServerAdd("0", "ana.garcia", "P", "\\\\fs01\\projects");
@@ -86,19 +77,19 @@ int main(int argc, char* argv[]) {
   window.fnSynchronize();
   saved = saved && Settle(window);
   Open(window, "ana.garcia");
-  saved = saved && Settle(window) && Save(&window, folder, "console-duplicate.png");
+  saved = saved && Settle(window) && fnSaveScreenshot(&window, folder, "console-duplicate.png");
 
   QTimer::singleShot(0, [&] {
     const bool shown = QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000);
     QWidget* preferences = QApplication::activeModalWidget();
     QTest::qWait(50);
-    saved = saved && shown && Save(preferences, folder, "console-preferences.png");
+    saved = saved && shown && fnSaveScreenshot(preferences, folder, "console-preferences.png");
     QTest::keyClick(preferences, Qt::Key_Escape);
   });
   window.findChild<QAction*>("mnuOpciones")->trigger();
 
   server.fnStop();
   window.fnSynchronize();
-  saved = saved && Settle(window) && Save(&window, folder, "console-failed-sync.png");
+  saved = saved && Settle(window) && fnSaveScreenshot(&window, folder, "console-failed-sync.png");
   return saved ? 0 : 1;
 }

@@ -1,0 +1,122 @@
+#include "setup/core/installation.h"
+
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <system_error>
+
+#include "settings/configuracion.h"
+#include "settings/resources.h"
+#include "system/file_contents.h"
+#include "system/process.h"
+#include "text/text_rules.h"
+
+namespace tessary {
+namespace {
+
+struct Step {
+  std::string what;
+  std::function<void()> run;  // throws what went wrong
+};
+
+void WriteEmbeddedFile(const char* resource, const std::string& path, bool program) {
+  fnSaveResourceToFile(resource, kEmbeddedFileType, path);
+  if (program) fnMakeProgramRunnable(path);
+}
+
+// Starts the server's program with its registration switches, as a process of its own with an
+// argument list, and waits for it: the registration succeeded only when it ends with exit code 0.
+void RegisterServer(const std::string& program) {
+  const ProcessResult result = fnRunProgram(program, {"/install", "/silent"});
+  if (result.exit_code == 0) return;
+  std::string message = fnTrim(result.output);
+  if (message.empty()) message = "no message";
+  throw std::runtime_error(message + " (exit code " + std::to_string(result.exit_code) + ")");
+}
+
+std::vector<Step> PlanSteps(const InstallationPlan& plan) {
+  std::vector<Step> steps;
+  if (plan.install_manager) {
+    const std::string settings_path = plan.install_folder + kConfigFileName;
+    steps.push_back({"Settings file " + settings_path, [settings_path, server = plan.server_name] {
+                       TConfiguracion settings(settings_path);
+                       settings.SetServidor(server);
+                     }});
+    const std::string manager_path = plan.install_folder + fnProgramFileName("TessaryManager");
+    steps.push_back({"Console " + manager_path, [manager_path] { WriteEmbeddedFile(kManagerResource, manager_path, true); }});
+    const std::string help_path = plan.install_folder + "help.chm";
+    steps.push_back({"Help file " + help_path, [help_path] { WriteEmbeddedFile(kHelpResource, help_path, false); }});
+  }
+  if (plan.install_server) {
+    const std::string server_path = plan.server_program_dir + fnProgramFileName("TessarySvr");
+    steps.push_back({"Server program " + server_path, [server_path] { WriteEmbeddedFile(kServerResource, server_path, true); }});
+    steps.push_back({"Service registration (" + server_path + " /install /silent)", [server_path] { RegisterServer(server_path); }});
+  }
+  return steps;
+}
+
+}  // namespace
+
+std::string fnInstallFolder(const std::string& folder_text) {
+  std::string folder = fnTrim(folder_text);
+  if (folder.empty() || folder.back() != fnFolderSeparator()) folder.push_back(fnFolderSeparator());
+  return folder;
+}
+
+std::string fnDefaultInstallFolder(const SetupPlaces& places) {
+  const char separator = fnFolderSeparator();
+  return places.program_files_dir + "QEL_Tessary" + separator + "Manager" + separator;
+}
+
+Preparation fnPrepareInstallation(const SetupChoices& choices, const SetupPlaces& places) {
+  Preparation preparation;
+  if (!choices.install_manager && !choices.install_server) {
+    preparation.refusal = SetupRefusal{"Nothing to install", "Setup"};
+    return preparation;
+  }
+  InstallationPlan& plan = preparation.plan;
+  plan.install_manager = choices.install_manager;
+  plan.install_server = choices.install_server;
+  plan.install_folder = fnInstallFolder(choices.folder_text);
+  plan.server_name = fnTrim(choices.server_text);
+  plan.server_program_dir = places.server_program_dir;
+
+  // A blank folder text would name the root folder (or the current one): never installed into.
+  const bool blank = fnTrimView(choices.folder_text).empty();
+  const std::filesystem::path folder = fnPathFromUtf8(plan.install_folder);
+  std::error_code ignored;
+  if (!blank) std::filesystem::create_directories(folder, ignored);  // the outcome is judged below
+  if (blank || !std::filesystem::is_directory(folder, ignored)) {
+    preparation.refusal = SetupRefusal{"Path don't exists", "Error"};
+  }
+  return preparation;
+}
+
+bool InstallationReport::Succeeded() const {
+  for (const InstallStep& step : steps) {
+    if (step.state != StepState::kDone) return false;
+  }
+  return true;
+}
+
+InstallationReport fnInstall(const InstallationPlan& plan) {
+  InstallationReport report;
+  bool failed = false;
+  for (const Step& step : PlanSteps(plan)) {
+    InstallStep& outcome = report.steps.emplace_back(InstallStep{step.what, StepState::kNotDone, ""});
+    if (failed) continue;
+    try {
+      step.run();
+      outcome.state = StepState::kDone;
+    } catch (const std::exception& error) {
+      outcome.state = StepState::kFailed;
+      outcome.error = error.what();
+      if (const std::string hint = fnAdministratorRightsHint(); !hint.empty()) outcome.error += " (" + hint + ")";
+      failed = true;
+    }
+  }
+  return report;
+}
+
+}  // namespace tessary

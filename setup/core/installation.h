@@ -1,0 +1,80 @@
+#pragma once
+// What the setup's "Install" does: the checks that may refuse it, then the files it writes and the
+// server's registration, each step reported.
+//
+// A step that fails ends the installation: the steps after it are not done and the files written
+// before it stay. The server's registration ("/install /silent") is awaited, and its exit code and
+// message decide whether it succeeded.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "setup/core/setup_platform.h"
+
+namespace tessary {
+
+// The embedded files the setup writes, all of type "DATABIN".
+inline constexpr const char* kEmbeddedFileType = "DATABIN";
+inline constexpr const char* kManagerResource = "QELMANAGER";
+inline constexpr const char* kHelpResource = "QELHELP";
+inline constexpr const char* kServerResource = "QELSERVER";
+
+// The wizard's choices as the user left them.
+struct SetupChoices {
+  bool install_manager = false;
+  bool install_server = false;
+  std::string folder_text;  // the installation folder's text box
+  std::string server_text;  // the server's name or address
+};
+
+// Why "Install" did nothing: a message box's text and caption (with the error icon).
+struct SetupRefusal {
+  std::string text;
+  std::string caption;
+};
+
+// What the checks let through: the installation to run.
+struct InstallationPlan {
+  bool install_manager = false;
+  bool install_server = false;
+  std::string install_folder;      // trimmed, ending with the separator, created
+  std::string server_name;         // trimmed
+  std::string server_program_dir;  // ends with the separator
+};
+
+// The installation folder as the setup uses it: the text trimmed, then the separator added when it
+// does not end with one.
+std::string fnInstallFolder(const std::string& folder_text);
+
+// The installation folder the wizard starts with: the program-files folder + "QEL_Tessary",
+// "Manager" and the separator.
+std::string fnDefaultInstallFolder(const SetupPlaces& places);
+
+// The checks: "Nothing to install" when neither part is chosen; else creates the installation folder
+// (with its parents, also when only the server is chosen) and answers "Path don't exists" when it is
+// not there afterwards (or the text is blank). Either a refusal or the plan.
+struct Preparation {
+  std::optional<SetupRefusal> refusal;
+  InstallationPlan plan;
+};
+Preparation fnPrepareInstallation(const SetupChoices& choices, const SetupPlaces& places);
+
+enum class StepState { kDone, kFailed, kNotDone };
+
+struct InstallStep {
+  std::string what;  // e.g. "Console /opt/QEL_Tessary/Manager/TessaryManager"
+  StepState state = StepState::kNotDone;
+  std::string error;  // kFailed: why
+};
+
+struct InstallationReport {
+  std::vector<InstallStep> steps;  // in the order they are done
+  bool Succeeded() const;
+};
+
+// Runs the plan: the console's settings file, program and help, then the server's program and its
+// registration, as chosen. Never throws: failures are in the report. Runs on any thread.
+InstallationReport fnInstall(const InstallationPlan& plan);
+
+}  // namespace tessary

@@ -1,0 +1,230 @@
+// The setup's installation against a scratch machine: the embedded files written byte for byte, the
+// settings file, and the real TessarySvr registering itself through a recording systemctl.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <ostream>
+#include <set>
+#include <string>
+
+#include "setup/core/installation.h"
+#include "tests/file_bytes.h"
+#include "tests/setup/setup_scratch.h"
+
+namespace tessary {
+namespace {
+
+using setup_testing::SetupScratch;
+namespace fs = std::filesystem;
+
+unsigned Mode(const fs::path& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 ? (status.st_mode & 07777) : 0;
+}
+
+std::set<std::string> Names(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+std::string Describe(const InstallationReport& report) {
+  std::string text;
+  for (const InstallStep& step : report.steps) {
+    text += std::to_string(static_cast<int>(step.state)) + " " + step.what + " " + step.error + "\n";
+  }
+  return text;
+}
+
+struct FolderCase {
+  const char* text;
+  const char* folder;
+};
+void PrintTo(const FolderCase& c, std::ostream* out) { *out << '"' << c.text << '"'; }
+
+class InstallFolder : public ::testing::TestWithParam<FolderCase> {};
+
+// The text is trimmed first, so a blank after the separator never hides it.
+TEST_P(InstallFolder, IsTrimmedThenEndsWithOneSeparator) {
+  EXPECT_EQ(fnInstallFolder(GetParam().text), GetParam().folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, InstallFolder,
+                         ::testing::Values(FolderCase{"/opt/x", "/opt/x/"}, FolderCase{"/opt/x/", "/opt/x/"},
+                                           FolderCase{"  /opt/x/ \t", "/opt/x/"}, FolderCase{" /opt/x ", "/opt/x/"},
+                                           FolderCase{"/opt/a b/", "/opt/a b/"}));
+
+class Installation : public ::testing::Test {
+ protected:
+  SetupScratch scratch_;
+  SetupPlaces places_ = scratch_.Places();
+
+  Preparation Prepare(bool manager, bool server, const std::string& folder, const std::string& name = "127.0.0.1") {
+    return fnPrepareInstallation(SetupChoices{manager, server, folder, name}, places_);
+  }
+  std::string DefaultFolder() const { return fnDefaultInstallFolder(places_); }
+};
+
+TEST_F(Installation, PlacesFollowTheScratchRoot) {
+  EXPECT_EQ(places_.program_files_dir, scratch_.Root().string() + "/opt/");
+  EXPECT_EQ(places_.server_program_dir, scratch_.Root().string() + "/usr/local/sbin/");
+  EXPECT_EQ(DefaultFolder(), scratch_.ManagerFolder().string() + "/");
+}
+
+struct RefusalCase {
+  const char* what;
+  bool manager;
+  bool server;
+  const char* folder;  // below the scratch folder; "" for a blank text
+  const char* text;
+  const char* caption;
+};
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.what; }
+
+class Refusal : public Installation, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(Refusal, SaysWhyAndInstallsNothing) {
+  const RefusalCase& c = GetParam();
+  WriteFileBytes(scratch_.Dir().path() / "a-file", "x");
+  const std::string folder = *c.folder ? (scratch_.Dir().path() / c.folder).string() : "   ";
+  const Preparation preparation = Prepare(c.manager, c.server, folder);
+  ASSERT_TRUE(preparation.refusal.has_value());
+  EXPECT_EQ(preparation.refusal->text, c.text);
+  EXPECT_EQ(preparation.refusal->caption, c.caption);
+  EXPECT_TRUE(scratch_.NothingInstalled());
+  EXPECT_TRUE(scratch_.SystemctlCalls().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, Refusal,
+    ::testing::Values(RefusalCase{"nothing chosen", false, false, "new", "Nothing to install", "Setup"},
+                      RefusalCase{"folder below a file", true, false, "a-file/sub", "Path don't exists", "Error"},
+                      RefusalCase{"folder is a file", false, true, "a-file", "Path don't exists", "Error"},
+                      RefusalCase{"blank folder", true, true, "", "Path don't exists", "Error"}));
+
+TEST_F(Installation, NothingChosenCreatesNoFolder) {
+  const fs::path folder = scratch_.Dir().path() / "new";
+  ASSERT_TRUE(Prepare(false, false, folder.string()).refusal);
+  EXPECT_FALSE(fs::exists(folder));
+}
+
+TEST_F(Installation, ConsoleAloneWritesItsThreeFilesAndNothingForTheServer) {
+  const Preparation preparation = Prepare(true, false, "  " + DefaultFolder() + " ", " \t srv01.example.org  ");
+  ASSERT_FALSE(preparation.refusal) << preparation.refusal->text;
+  const InstallationReport report = fnInstall(preparation.plan);
+  ASSERT_TRUE(report.Succeeded()) << Describe(report);
+  EXPECT_EQ(report.steps.size(), 3u);
+
+  const fs::path folder = scratch_.ManagerFolder();
+  EXPECT_EQ(ReadFileBytes(folder / "qeltessary.conf"), "[sumary]\r\ndata01=srv01.example.org\r\n");
+  EXPECT_EQ(ReadFileBytes(folder / "TessaryManager"), ReadFileBytes(TESSARY_MANAGER_PROGRAM));
+  EXPECT_EQ(Mode(folder / "TessaryManager"), 0755u);
+  EXPECT_EQ(ReadFileBytes(folder / "help.chm"), ReadFileBytes(TESSARY_HELP_FILE));
+  EXPECT_EQ(Names(folder), (std::set<std::string>{"TessaryManager", "help.chm", "qeltessary.conf"}));
+  EXPECT_TRUE(fs::is_empty(scratch_.ServerFolder()));
+  EXPECT_TRUE(fs::is_empty(scratch_.UnitDir()));
+  EXPECT_TRUE(scratch_.SystemctlCalls().empty());
+}
+
+TEST_F(Installation, InstallingTwiceReplacesTheFilesAndKeepsOtherSettings) {
+  const fs::path folder = scratch_.ManagerFolder();
+  fs::create_directories(folder);
+  WriteFileBytes(folder / "qeltessary.conf", "[sumary]\r\ndata01=old\r\ndata03=0\r\nextra=kept\r\n");
+  WriteFileBytes(folder / "TessaryManager", "an older console");
+  WriteFileBytes(folder / "help.chm", "an older help");
+
+  const InstallationReport report = fnInstall(Prepare(true, false, DefaultFolder(), "new").plan);
+  ASSERT_TRUE(report.Succeeded()) << Describe(report);
+  EXPECT_EQ(ReadFileBytes(folder / "qeltessary.conf"), "[sumary]\r\ndata01=new\r\ndata03=0\r\nextra=kept\r\n");
+  EXPECT_EQ(ReadFileBytes(folder / "TessaryManager"), ReadFileBytes(TESSARY_MANAGER_PROGRAM));
+  EXPECT_EQ(Mode(folder / "TessaryManager"), 0755u);
+  EXPECT_EQ(ReadFileBytes(folder / "help.chm"), ReadFileBytes(TESSARY_HELP_FILE));
+}
+
+// The real TessarySvr, written by the setup, registers itself into the scratch unit folder.
+TEST_F(Installation, ServerAloneIsWrittenAndRegistersItself) {
+  const Preparation preparation = Prepare(false, true, DefaultFolder());
+  ASSERT_FALSE(preparation.refusal);
+  EXPECT_TRUE(fs::is_directory(scratch_.ManagerFolder()));  // created all the same, and left empty
+  const InstallationReport report = fnInstall(preparation.plan);
+  ASSERT_TRUE(report.Succeeded()) << Describe(report);
+  ASSERT_EQ(report.steps.size(), 2u);
+
+  EXPECT_TRUE(fs::is_empty(scratch_.ManagerFolder()));
+  EXPECT_EQ(ReadFileBytes(scratch_.ServerProgram()), ReadFileBytes(TESSARY_SERVER_PROGRAM));
+  EXPECT_EQ(Mode(scratch_.ServerProgram()), 0755u);
+  const std::string unit = ReadFileBytes(scratch_.UnitFile());
+  EXPECT_NE(unit.find("ExecStart=\"" + scratch_.ServerProgram().string() + "\"\n"), std::string::npos) << unit;
+  EXPECT_EQ(scratch_.SystemctlCalls(), SetupScratch::ExpectedCalls());
+}
+
+TEST_F(Installation, FailedRegistrationIsReportedWithTheServersMessage) {
+  scratch_.UseSystemctl(1);
+  const InstallationReport report = fnInstall(Prepare(true, true, DefaultFolder()).plan);
+  EXPECT_FALSE(report.Succeeded());
+  ASSERT_EQ(report.steps.size(), 5u) << Describe(report);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(report.steps[i].state, StepState::kDone) << Describe(report);
+  const InstallStep& registration = report.steps[4];
+  EXPECT_EQ(registration.state, StepState::kFailed);
+  EXPECT_EQ(registration.what, "Service registration (" + scratch_.ServerProgram().string() + " /install /silent)");
+  EXPECT_EQ(registration.error,
+            "Service \"Tessary Srv\" failed to install with error: \"systemctl enable " + setup_testing::kUnitName +
+                " failed with exit code 1\" (exit code 1)");
+}
+
+// A step that fails ends the installation: what came before stays, what comes after is not done.
+TEST_F(Installation, FailedWriteStopsTheRemainingSteps) {
+  fs::create_directories(scratch_.ManagerFolder() / "TessaryManager");  // a folder where the program goes
+  const InstallationReport report = fnInstall(Prepare(true, true, DefaultFolder()).plan);
+  EXPECT_FALSE(report.Succeeded());
+  ASSERT_EQ(report.steps.size(), 5u);
+  EXPECT_EQ(report.steps[0].state, StepState::kDone);
+  EXPECT_EQ(report.steps[1].state, StepState::kFailed);
+  EXPECT_EQ(report.steps[1].error, "Unable to write to " + (scratch_.ManagerFolder() / "TessaryManager").string());
+  for (int i = 2; i < 5; ++i) EXPECT_EQ(report.steps[i].state, StepState::kNotDone) << Describe(report);
+  EXPECT_TRUE(fs::exists(scratch_.ManagerFolder() / "qeltessary.conf"));
+  EXPECT_FALSE(fs::exists(scratch_.ManagerFolder() / "help.chm"));
+  EXPECT_FALSE(fs::exists(scratch_.ServerProgram()));
+  EXPECT_TRUE(scratch_.SystemctlCalls().empty());
+}
+
+// Without root the server's folder cannot be written, and the message says what to do. Run in a
+// child that gives up root; the test itself needs root to do that.
+TEST_F(Installation, WithoutRootTheServerStepSaysAdministratorRightsAreNeeded) {
+  if (::geteuid() != 0) {
+    if (std::getenv("CI") != nullptr) FAIL() << "needs root to run a child without it";
+    GTEST_SKIP() << "needs root to run a child without it";
+  }
+  // The scratch server folder is root's, mode 0755.
+  const InstallationPlan plan = Prepare(false, true, DefaultFolder()).plan;
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(pipe_ends[0]);
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    const InstallationReport report = fnInstall(plan);
+    const std::string error = report.steps.empty() ? "" : report.steps.front().error;
+    const bool written = ::write(pipe_ends[1], error.data(), error.size()) == static_cast<ssize_t>(error.size());
+    ::_exit(written && report.steps.front().state == StepState::kFailed && report.steps.back().state == StepState::kNotDone ? 0 : 1);
+  }
+  ::close(pipe_ends[1]);
+  std::string error;
+  char buffer[512];
+  for (ssize_t count; (count = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) error.append(buffer, count);
+  ::close(pipe_ends[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(error, "Unable to write to " + scratch_.ServerProgram().string() +
+                       " (this program need administrator rights: run it as root)");
+  EXPECT_FALSE(fs::exists(scratch_.ServerProgram()));
+}
+
+}  // namespace
+}  // namespace tessary
