@@ -17,7 +17,6 @@
 
 #include "console/core/console.h"
 #include "console/core/console_settings.h"
-#include "console/core/http_getter.h"
 #include "console/core/server_api.h"
 #include "console/qt/main_window.h"
 
@@ -46,8 +45,7 @@ int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   const std::string conf = "/dev/null/none";  // never written: the server name is given below
   tessary::TConsoleSettings settings(tessary::SettingsLocation{conf, conf});
-  const std::unique_ptr<tessary::HttpGetter> getter = tessary::fnMakeHttpGetter();
-  tessary::TServerApi api(*getter, [] { return std::string("127.0.0.1"); });
+  tessary::TServerApi api([] { return std::string("127.0.0.1"); });
   tessary::TConsole console(api);
   if (core_only) {
     for (int run = 1; run <= runs; ++run) {

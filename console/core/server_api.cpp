@@ -12,13 +12,15 @@ constexpr const char* kReplacementCharacter = "\xEF\xBF\xBD";
 
 }  // namespace
 
-TServerApi::TServerApi(HttpGetter& getter, std::function<std::string()> server_name)
-    : getter_(getter), server_name_(std::move(server_name)) {}
+TServerApi::TServerApi(std::function<std::string()> server_name, std::chrono::milliseconds request_timeout)
+    : server_name_(std::move(server_name)), options_{"TessaryManager", kConnectTimeout, request_timeout} {}
 
 std::optional<std::string> TServerApi::fnHttpsDownload(const std::string& url) {
   connected_ = false;
-  HttpAnswer answer = getter_.fnGet(url);
-  if (!answer.completed || answer.status < 200 || answer.status > 299) return std::nullopt;
+  const HttpGetResult answer = fnHttpGet(url, options_);
+  if (answer.outcome != HttpGetResult::Outcome::kAnswered || answer.status < 200 || answer.status > 299) {
+    return std::nullopt;
+  }
   connected_ = true;
   // The server declares UTF-8; whatever is not becomes U+FFFD rather than reaching a window.
   return fnReplaceInvalidUtf8(answer.body, kReplacementCharacter);

@@ -3,27 +3,34 @@
 // connection of its own, and the connection flag that tells whether the last one got through.
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "console/core/http_getter.h"
 #include "console/core/request_catalogue.h"
+#include "system/http_get.h"
 
 namespace tessary {
+
+// How long a request may take: an unreachable server ends in an error entry, never a frozen console.
+inline constexpr std::chrono::milliseconds kConnectTimeout{5000};
+inline constexpr std::chrono::milliseconds kRequestTimeout{30000};
 
 class TServerApi {
  public:
   // `server_name` is asked at every request, so a name changed in the preferences applies to the
-  // next one. Both must outlive this object.
-  TServerApi(HttpGetter& getter, std::function<std::string()> server_name);
+  // next one. `request_timeout` bounds each whole request, connecting included.
+  explicit TServerApi(std::function<std::string()> server_name,
+                      std::chrono::milliseconds request_timeout = kRequestTimeout);
 
   // Whether the most recent request completed with a success status (false before the first).
   bool bServerConnected() const { return connected_.load(); }
 
-  // GETs `url`. Gives the body when the answer completed with a 2xx status, else nullopt. Clears the
-  // connection flag first and sets it only on success.
+  // GETs `url` on a connection of its own. Gives the body when the whole answer arrived with a 2xx
+  // status, else nullopt. Clears the connection flag first and sets it only on success. Safe to
+  // call from any thread, one request at a time.
   std::optional<std::string> fnHttpsDownload(const std::string& url);
 
   // The read-all request: the list answer's body, or nullopt when the request failed.
@@ -44,8 +51,8 @@ class TServerApi {
   std::optional<std::string> Host() const;
   bool SendChange(const std::optional<std::string>& url);
 
-  HttpGetter& getter_;
   std::function<std::string()> server_name_;
+  HttpGetOptions options_;
   std::atomic<bool> connected_{false};
 };
 

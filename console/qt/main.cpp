@@ -5,7 +5,6 @@
 
 #include "console/core/console.h"
 #include "console/core/console_settings.h"
-#include "console/core/http_getter.h"
 #include "console/core/server_api.h"
 #include "console/qt/main_window.h"
 
@@ -16,8 +15,7 @@ int main(int argc, char* argv[]) {
   tessary::TConsoleSettings settings(tessary::fnConsoleSettingsLocation(program_dir));
   // Start-up goes on without settings: every request then fails and says so.
   if (settings.Error()) QMessageBox::critical(nullptr, "Error", "Dont open INI file");
-  const std::unique_ptr<tessary::HttpGetter> getter = tessary::fnMakeHttpGetter();
-  tessary::TServerApi api(*getter, [&settings] { return settings.Servidor(); });
+  tessary::TServerApi api([&settings] { return settings.Servidor(); });
   tessary::TConsole console(api);
   tessary::TfrmMain window(console, settings);
   window.show();

@@ -10,7 +10,6 @@
 
 #include "console/core/console.h"
 #include "console/core/console_settings.h"
-#include "console/core/http_getter.h"
 #include "console/core/server_api.h"
 #include "tests/console/test_server.h"
 #include "tests/temp_dir.h"
@@ -27,8 +26,7 @@ class ConsoleTest : public ::testing::Test {
     const std::string conf = dir_.dir() + "qeltessary.conf";
     settings_ = std::make_unique<TConsoleSettings>(SettingsLocation{conf, conf});
     settings_->fnApply("127.0.0.1", 0);
-    getter_ = fnMakeHttpGetter();
-    api_ = std::make_unique<TServerApi>(*getter_, [this] { return settings_->Servidor(); });
+    api_ = std::make_unique<TServerApi>([this] { return settings_->Servidor(); });
     console_ = std::make_unique<TConsole>(*api_);
     server_ = std::make_unique<TTestServer>();
   }
@@ -48,7 +46,6 @@ class ConsoleTest : public ::testing::Test {
 
   TempDir dir_;
   std::unique_ptr<TConsoleSettings> settings_;
-  std::unique_ptr<HttpGetter> getter_;
   std::unique_ptr<TServerApi> api_;
   std::unique_ptr<TConsole> console_;
   std::unique_ptr<TTestServer> server_;

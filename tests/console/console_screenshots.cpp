@@ -13,7 +13,6 @@
 
 #include "console/core/console.h"
 #include "console/core/console_settings.h"
-#include "console/core/http_getter.h"
 #include "console/core/server_api.h"
 #include "console/qt/main_window.h"
 #include "tests/console/test_server.h"
@@ -69,9 +68,8 @@ int main(int argc, char* argv[]) {
   const std::string conf = dir.dir() + "qeltessary.conf";
   TConsoleSettings settings(SettingsLocation{conf, conf});
   settings.fnApply("fs01.corp.example", 0);
-  const std::unique_ptr<HttpGetter> getter = fnMakeHttpGetter();
   // The window names the server by its name; the requests go to this machine's one.
-  TServerApi api(*getter, [] { return std::string("127.0.0.1"); });
+  TServerApi api([] { return std::string("127.0.0.1"); });
   TConsole console(api);
   TfrmMain window(console, settings);
   window.show();

@@ -21,7 +21,6 @@
 
 #include "console/core/console.h"
 #include "console/core/console_settings.h"
-#include "console/core/http_getter.h"
 #include "console/core/server_api.h"
 #include "console/qt/loading_panel.h"
 #include "console/qt/main_window.h"
@@ -113,7 +112,6 @@ class MainWindowTest : public QObject {
   std::string conf_;
   std::unique_ptr<TTestServer> server_;
   std::unique_ptr<TConsoleSettings> settings_;
-  std::unique_ptr<HttpGetter> getter_;
   std::unique_ptr<TServerApi> api_;
   std::unique_ptr<TConsole> console_;
   std::unique_ptr<TfrmMain> window_;
@@ -126,8 +124,7 @@ void MainWindowTest::init() {
   std::fputs("[sumary]\r\ndata01=127.0.0.1\r\ndata03=1\r\n", file);
   std::fclose(file);
   settings_ = std::make_unique<TConsoleSettings>(SettingsLocation{conf_, conf_});
-  getter_ = fnMakeHttpGetter();
-  api_ = std::make_unique<TServerApi>(*getter_, [this] { return settings_->Servidor(); });
+  api_ = std::make_unique<TServerApi>([this] { return settings_->Servidor(); });
   console_ = std::make_unique<TConsole>(*api_);
   window_ = std::make_unique<TfrmMain>(*console_, *settings_);
   window_->show();
@@ -141,7 +138,6 @@ void MainWindowTest::cleanup() {
   window_.reset();
   console_.reset();
   api_.reset();
-  getter_.reset();
   settings_.reset();
   server_.reset();
 }

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "console/core/console.h"
-#include "console/core/http_getter.h"
 #include "console/core/server_api.h"
 #include "tests/console/stub_server.h"
 #include "tests/console/test_server.h"
@@ -26,14 +25,12 @@ class TransportTest : public ::testing::Test {
   }
 
   // A short whole-request limit keeps the hanging case quick; the connect limit is the console's.
-  std::unique_ptr<HttpGetter> getter_ = fnMakeHttpGetter({5000, 700});
-  TServerApi api_{*getter_, [] { return std::string("127.0.0.1"); }};
+  TServerApi api_{[] { return std::string("127.0.0.1"); }, std::chrono::milliseconds(700)};
 };
 
 TEST_F(TransportTest, TheConsoleWaitsFiveSecondsToConnectAndThirtyInAll) {
-  const HttpTimeouts defaults;
-  EXPECT_EQ(defaults.connect_ms, 5000);
-  EXPECT_EQ(defaults.request_ms, 30000);
+  EXPECT_EQ(kConnectTimeout, 5000ms);
+  EXPECT_EQ(kRequestTimeout, 30000ms);
 }
 
 TEST_F(TransportTest, AServerThatNeverAnswersEndsInTheErrorEntry) {
