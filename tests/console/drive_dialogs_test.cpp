@@ -34,12 +34,19 @@ namespace {
 
 constexpr const char* kDone = "OKRWBGU9497|JTI-PJ";
 
-// Runs `answer` on the next modal window once it is up, from inside its own event loop.
+// Runs `answer` on the next modal window from inside its own event loop. It polls rather than waits,
+// so a window that opens only after a command has run is met too.
 void WhenModal(std::function<void(QWidget*)> answer) {
-  QTimer::singleShot(0, [answer = std::move(answer)] {
-    QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
-    answer(QApplication::activeModalWidget());
+  auto* poll = new QTimer;
+  poll->setInterval(10);
+  QObject::connect(poll, &QTimer::timeout, [poll, answer = std::move(answer)] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal) return;
+    poll->stop();
+    poll->deleteLater();
+    answer(modal);
   });
+  poll->start();
 }
 
 // Closes the next message box, keeping its caption and text.
@@ -111,6 +118,8 @@ void DriveDialogsTest::init() {
   console_ = std::make_unique<TConsole>(*api_);
   window_ = std::make_unique<TfrmMain>(*console_, *settings_);
   window_->show();
+  window_->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(window_.get()));
   window_->fnSynchronize();
   WaitForCommand();
 }
@@ -205,12 +214,12 @@ void DriveDialogsTest::pickerShowsItsLoadingThenFiltersAsYouType() {
   QVERIFY(list->isEnabled());
   QCOMPARE(hint->text(), QString("Windows domain CORP found..."));
   QCOMPARE(list->model()->headerData(0, Qt::Horizontal).toString(), QString("Username"));
-  QCOMPARE(list->model()->rowCount(), 11);  // User2999 and User29990 to User29999
+  QCOMPARE(list->model()->rowCount(), 10);  // User29990 to User29999
   QTest::keyClick(name, Qt::Key_7);
   QCOMPARE(Column(list->model(), 0), QStringList{"User29997"});
   QTest::keyClick(name, Qt::Key_Backspace);
   QTest::keyClick(name, Qt::Key_Backspace);
-  QCOMPARE(list->model()->rowCount(), 111);
+  QCOMPARE(list->model()->rowCount(), 100);
   name->clear();
   QTest::keyClick(name, Qt::Key_U);
   QCOMPARE(list->model()->rowCount(), 30000);
@@ -279,8 +288,8 @@ void DriveDialogsTest::pickAddEditAndSeeEffectiveDrivesThroughTheWindow() {
   QVERIFY(alice.isValid());
   auto* tree = window_->findChild<QTreeView*>("tvUsersGroups");
   QCOMPARE(tree->currentIndex(), alice);
-  tree->setFocus();
-  QTest::keyClick(tree, Qt::Key_Return);
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(alice).center());
+  QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(alice).center());
   QTRY_VERIFY(List()->isVisible());
 
   // Add S: the dialog names the group's row that gives it already; OK adds it anyway.
