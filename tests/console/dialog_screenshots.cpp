@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -43,17 +44,20 @@ void Settle(TfrmMain& window) {
   QTest::qWait(50);
 }
 
-// Runs `work` on the next modal window, then closes it with Escape.
+// Runs `work` on the next modal window, then closes it with the cancel result. It polls rather than waits, so a
+// window that opens only after a command has run is met too.
 void OnModal(std::function<void(QWidget*)> work) {
-  QTimer::singleShot(0, [work = std::move(work)] {
-    if (!QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 10000)) {
-      saved = false;
-      return;
-    }
+  auto* poll = new QTimer;
+  poll->setInterval(10);
+  QObject::connect(poll, &QTimer::timeout, [poll, work = std::move(work)] {
     QWidget* modal = QApplication::activeModalWidget();
+    if (!modal) return;
+    poll->stop();
+    poll->deleteLater();
     work(modal);
-    QTest::keyClick(modal, Qt::Key_Escape);
+    if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
   });
+  poll->start();
 }
 
 void WriteText(const std::string& path, const std::string& text) {
@@ -99,6 +103,8 @@ int main(int argc, char* argv[]) {
   TConsole console(api);
   TfrmMain window(console, settings);
   window.show();
+  window.activateWindow();
+  QTest::qWaitForWindowActive(&window);
   window.fnSynchronize();
   Settle(window);
 
@@ -115,9 +121,9 @@ int main(int argc, char* argv[]) {
   auto* tree = window.findChild<QTreeView*>("tvUsersGroups");
   const QModelIndexList found = tree->model()->match(tree->model()->index(0, 0), Qt::DisplayRole, "ana.garcia", 1,
                                                      Qt::MatchExactly | Qt::MatchRecursive);
-  tree->setCurrentIndex(found.front());
-  tree->setFocus();
-  QTest::keyClick(tree, Qt::Key_Return);
+  const QPoint node = tree->visualRect(found.front()).center();
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, node);
+  QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, node);
   Settle(window);
   OnModal([&](QWidget* form) {
     auto* drive = form->findChild<QComboBox*>("cbDrive");
