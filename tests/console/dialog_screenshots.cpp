@@ -19,6 +19,7 @@
 #include "console/core/server_api.h"
 #include "console/qt/add_user_form.h"
 #include "console/qt/main_window.h"
+#include "tests/console/next_modal.h"
 #include "tests/console/test_server.h"
 #include "tests/temp_dir.h"
 
@@ -44,20 +45,12 @@ void Settle(TfrmMain& window) {
   QTest::qWait(50);
 }
 
-// Runs `work` on the next modal window, then closes it with the cancel result. It polls rather than waits, so a
-// window that opens only after a command has run is met too.
+// Runs `work` on the next modal window, then closes it with the cancel result.
 void OnModal(std::function<void(QWidget*)> work) {
-  auto* poll = new QTimer;
-  poll->setInterval(10);
-  QObject::connect(poll, &QTimer::timeout, [poll, work = std::move(work)] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal) return;
-    poll->stop();
-    poll->deleteLater();
+  fnOnNextModal([work = std::move(work)](QWidget* modal) {
     work(modal);
     if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
   });
-  poll->start();
 }
 
 void WriteText(const std::string& path, const std::string& text) {

@@ -24,6 +24,7 @@
 #include "console/qt/add_network_drive_form.h"
 #include "console/qt/add_user_form.h"
 #include "console/qt/main_window.h"
+#include "tests/console/next_modal.h"
 #include "tests/console/test_server.h"
 #include "tests/temp_dir.h"
 
@@ -34,20 +35,7 @@ namespace {
 
 constexpr const char* kDone = "OKRWBGU9497|JTI-PJ";
 
-// Runs `answer` on the next modal window from inside its own event loop. It polls rather than waits,
-// so a window that opens only after a command has run is met too.
-void WhenModal(std::function<void(QWidget*)> answer) {
-  auto* poll = new QTimer;
-  poll->setInterval(10);
-  QObject::connect(poll, &QTimer::timeout, [poll, answer = std::move(answer)] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal) return;
-    poll->stop();
-    poll->deleteLater();
-    answer(modal);
-  });
-  poll->start();
-}
+void WhenModal(std::function<void(QWidget*)> answer) { fnOnNextModal(std::move(answer)); }
 
 // Closes the next message box, keeping its caption and text.
 void ReadMessageBox(QString* caption, QString* text) {
