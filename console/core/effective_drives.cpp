@@ -93,12 +93,12 @@ EffectiveDrives fnEffectiveDrives(std::string user, std::string_view answer) {
 
   result.summary = "At logon the client removes the network drives on J: to Z: and connects " +
                    std::to_string(connected) + " drive(s) for " + result.user + ".";
-  const auto records_in = [](const auto& records, auto fields_of) {
-    return std::count_if(records.begin(), records.end(), [&](const auto& record) { return !fields_of(record).empty(); });
-  };
+  // Records beyond the client's limit: the piece behind the last record end is none.
+  const auto is_record = [](const TArrayOfString& fields) { return !fields.empty(); };
   const auto all = fnReadDriveList(answer, 0).records;
-  if (records_in(all, [](const TArrayOfString& fields) { return fields; }) >
-      records_in(list.records, [](const ClientRecord& record) { return record.fields; })) {
+  const auto considered = std::count_if(list.records.begin(), list.records.end(),
+                                        [&](const ClientRecord& record) { return is_record(record.fields); });
+  if (std::count_if(all.begin(), all.end(), is_record) > considered) {
     result.summary += " Records after the " + std::to_string(kMaxClientDrives) + "th are ignored.";
   }
   return result;
