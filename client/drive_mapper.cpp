@@ -3,8 +3,8 @@
 #include "client/connection_report.h"
 #include "client/connection_result.h"
 #include "client/drive_layer.h"
+#include "protocol/client_drives.h"
 #include "system/message_box.h"
-#include "text/text_rules.h"
 
 namespace tessary {
 namespace {
@@ -28,13 +28,14 @@ void fnDisconnectAllDrives() {
 }
 
 void fnConnectDrive(const std::string& letter, const std::string& path) {
-  if (letter.empty() || path.empty()) return;
+  const std::optional<ClientConnection> connection = fnClientConnection(letter, path);
+  if (!connection) return;
   try {
-    const std::string localName = fnUpperAscii(letter) + ":";
+    const std::string& localName = connection->local_name;
     const unsigned type = fnGetDriveType(localName);
     if (type == kDriveUnknown || (type >= kDriveRemovable && type <= kDriveRamDisk)) return;
-    const std::uint32_t code = fnAddConnection(localName, path);
-    if (code != kNoError) fnReportFailedConnection(fnFailedConnectionText(localName, path, code));
+    const std::uint32_t code = fnAddConnection(localName, connection->path);
+    if (code != kNoError) fnReportFailedConnection(fnFailedConnectionText(localName, connection->path, code));
   } catch (...) {
     // The caller goes on with the next drive; this one is simply missing.
   }

@@ -4,21 +4,11 @@
 
 #include "client/ansi_text.h"
 #include "client/http_download.h"
-#include "protocol/record_text.h"
+#include "protocol/client_drives.h"
 #include "protocol/url_text.h"
 #include "protocol/wire.h"
-#include "text/text_rules.h"
 
 namespace tessary {
-namespace {
-
-bool StartsWithMappableLetter(const std::string& letterField) {
-  if (letterField.empty()) return false;
-  const char letter = fnUpperAscii(letterField.substr(0, 1))[0];
-  return letter >= 'J' && letter <= 'Z';
-}
-
-}  // namespace
 
 TQELNetworkDriveInt::TQELNetworkDriveInt(std::string username, std::string server)
     : sUsername(std::move(username)), sServer(std::move(server)) {}
@@ -31,12 +21,11 @@ void TQELNetworkDriveInt::fnLoadDrives() { fnLoadAnswer(fnHttpsDownload(fnUrl())
 
 void TQELNetworkDriveInt::fnLoadAnswer(std::string_view body) {
   iCount = 0;
-  const DriveListRecords list = fnReadDriveList(body, kMaxDrives);
+  ClientDriveList list = fnReadClientDrives(body);
   bValid = list.valid;
-  for (const TArrayOfString& fields : list.records) {
-    if (fields.size() <= kRecordPathField || !StartsWithMappableLetter(fields[kRecordLetterField])) continue;
-    drives[static_cast<std::size_t>(iCount)] =
-        TUnidadDrive{fnUpperAscii(fields[kRecordLetterField]), fields[kRecordPathField]};
+  for (ClientRecord& record : list.records) {
+    if (record.verdict != RecordVerdict::kTaken) continue;
+    drives[static_cast<std::size_t>(iCount)] = TUnidadDrive{std::move(record.letter), std::move(record.path)};
     ++iCount;
   }
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "protocol/client_drives.h"
+
 namespace tessary {
 
 // One drive to connect.
@@ -15,7 +17,7 @@ struct TUnidadDrive {
 // The drive list of one user, as the server's "/drivebyuser.html" gives it.
 class TQELNetworkDriveInt {
  public:
-  static constexpr int kMaxDrives = 25;
+  static constexpr int kMaxDrives = kMaxClientDrives;
 
   TQELNetworkDriveInt(std::string username, std::string server);
 
@@ -26,9 +28,8 @@ class TQELNetworkDriveInt {
   // Asks the server (fnHttpsDownload of fnUrl) and reads its answer with fnLoadAnswer.
   void fnLoadDrives();
 
-  // Reads an answer body with fnReadDriveList, at most kMaxDrives records. Every record with at
-  // least six fields whose fifth field starts with a letter J to Z (either case) becomes a drive;
-  // other records are skipped. An invalid answer leaves no drives.
+  // Reads an answer body with fnReadClientDrives: its taken records become the drives, in answer
+  // order; the others are skipped. An invalid answer leaves no drives.
   void fnLoadAnswer(std::string_view body);
 
   bool fniValid() const { return bValid; }

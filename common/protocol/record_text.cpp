@@ -82,6 +82,12 @@ std::string fnDriveListText(std::string_view records) {
   return text;
 }
 
+std::optional<char> fnUncarriableCharacter(std::string_view value) {
+  const std::size_t found = value.find_first_of(std::string{kFieldSeparator, kRecordEnd});
+  if (found == std::string_view::npos) return std::nullopt;
+  return value[found];
+}
+
 DriveListRecords fnReadDriveList(std::string_view body, int max_records) {
   DriveListRecords list;
   const std::string trimmed = fnTrim(body);

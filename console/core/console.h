@@ -16,6 +16,7 @@
 
 #include "console/core/assignment_rows.h"
 #include "console/core/drive_list.h"
+#include "console/core/effective_drives.h"
 #include "console/core/message_log.h"
 #include "console/core/server_api.h"
 #include "console/core/user_tree.h"
@@ -109,6 +110,20 @@ class TConsole {
   // A user or group picked from the directory: added under "Users" or "Groups" unless the name is
   // in the tree already; then the text of the refusal ("User already exists") is returned.
   std::optional<std::string> fnAddObject(NodeKind kind, const std::string& name);
+
+  // ---- Changing an assignment and the effective drives (console_drives.cpp).
+  // The table's row with this id, if any.
+  const DriveAssignment* fnFindRow(std::int64_t id) const;
+  // Changes the assignment `id` of the shown user or group to the dialog's values (the server keeps
+  // the id); on success the table is read again and the list shown anew. Does nothing while nothing
+  // is shown.
+  void fnEditDrive(std::int64_t id, const NewAssignment& assignment);
+  // The drive list answer the logon client of `user` would get now; empty when the request failed.
+  // Adds no message: the dialog asks it only to warn of letters in use.
+  std::string fnUserDriveAnswer(const std::string& user);
+  // What the logon client of `user` does at the next logon; nullopt when the request failed. The
+  // outcome goes to the message list.
+  std::optional<EffectiveDrives> fnEffectiveDrives(const std::string& user);
 
  private:
   void ResetShown();

@@ -8,7 +8,9 @@
 
 namespace tessary {
 
-enum class ServerRequest { kReadAll, kAddDrive, kReplay, kDeleteDrive, kDeleteObject, kClearStore };
+enum class ServerRequest {
+  kReadAll, kAddDrive, kReplay, kDeleteDrive, kDeleteObject, kClearStore, kEditDrive, kDrivesByUser
+};
 
 // A new assignment for the add request, as the assignment dialog gives it.
 struct NewAssignment {
@@ -31,6 +33,11 @@ std::string fnReplayUrl(std::string_view host, std::string_view export_line);
 std::string fnDeleteDriveUrl(std::string_view host, std::string_view id);
 std::string fnDeleteObjectUrl(std::string_view host, std::string_view name);
 std::string fnClearStoreUrl(std::string_view host);
+// The assignment `id` changed to `assignment`'s values (the same keys as the add request), left
+// enabled and undeleted.
+std::string fnEditDriveUrl(std::string_view host, std::string_view id, const NewAssignment& assignment);
+// What the logon client of `user_name` would be answered (the name trimmed and lower-cased).
+std::string fnDrivesByUserUrl(std::string_view host, std::string_view user_name);
 
 // The message list's entry for the outcome of `request`; nullopt for a replayed line's success,
 // which the import's summary reports.

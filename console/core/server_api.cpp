@@ -75,4 +75,18 @@ bool TServerApi::fnClearStore() {
   return SendChange(host ? std::optional(fnClearStoreUrl(*host)) : std::nullopt);
 }
 
+bool TServerApi::fnEditDrive(std::string_view id, const NewAssignment& assignment) {
+  const auto host = Host();
+  return SendChange(host ? std::optional(fnEditDriveUrl(*host, id, assignment)) : std::nullopt);
+}
+
+std::optional<std::string> TServerApi::fnDrivesByUser(std::string_view user_name) {
+  const std::optional<std::string> host = Host();
+  if (!host) {
+    connected_ = false;
+    return std::nullopt;
+  }
+  return fnHttpsDownload(fnDrivesByUserUrl(*host, user_name));
+}
+
 }  // namespace tessary

@@ -41,6 +41,9 @@ class TServerApi {
   bool fnDeleteDrive(std::string_view id);
   bool fnDeleteObject(std::string_view name);
   bool fnClearStore();
+  bool fnEditDrive(std::string_view id, const NewAssignment& assignment);
+  // The drive list answer the logon client of `user_name` would get; nullopt when the request failed.
+  std::optional<std::string> fnDrivesByUser(std::string_view user_name);
 
  private:
   // The URL host for the current server name; nullopt when that name is not one a request can go

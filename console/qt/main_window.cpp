@@ -85,6 +85,7 @@ TfrmMain::TfrmMain(TConsole& console, TConsoleSettings& settings, QWidget* paren
   CreateToolbars();
   CreateViews();
   CreateShortcuts();
+  ConnectDriveCommands();
   connect(&running_, &QFutureWatcher<void>::finished, this, [this] {
     busy_ = false;
     loading_panel_->hide();
@@ -112,7 +113,7 @@ void TfrmMain::CreateActions() {
   const auto synchronize = [this] { fnSynchronize(); };
   const auto delete_drive = [this] { DeleteSelectedDrive(); };
 
-  // "&File" menu. The pickers behind the add commands come with the directory dialogs.
+  // "&File" menu. The add commands are connected with the pickers (ConnectDriveCommands).
   NewAction("mnuAddUser", "Add user...", ConsoleIcon::kAddUser)->setShortcut(QKeySequence("Ctrl+A"));
   NewAction("mnuAddGroup", "Add group...", ConsoleIcon::kAddGroup)->setShortcut(QKeySequence("Ctrl+G"));
   QAction* sync = NewAction("mnuSynchronize", "Synchronize with server", ConsoleIcon::kSynchronize);
@@ -163,12 +164,13 @@ void TfrmMain::CreateActions() {
   NewAction("mnuAddUser4", "Add user", ConsoleIcon::kAddUser);
   NewAction("mnuAddGroup4", "Add group", ConsoleIcon::kAddGroup);
   connect(NewAction("mnuDeleteObject4", "Delete"), &QAction::triggered, this, &TfrmMain::DeleteSelectedObject);
-  NewAction("mnuConsolidate4", "Consolidate drives...");  // offered for users; it has no action
+  NewAction("mnuConsolidate4", "Consolidate drives...");  // a user's effective drives
   connect(NewAction("mnuSynchronize4", "Synchronize with server", ConsoleIcon::kSynchronize), &QAction::triggered,
           this, synchronize);
 
   // The assignment list's menu.
   NewAction("mnuAddDrive3", "Add drive", ConsoleIcon::kAddDrive);
+  NewAction("mnuEditDrive3", "Edit network drive...");
   connect(NewAction("mnuDeleteDrive3", "Delete drive", ConsoleIcon::kDeleteDrive), &QAction::triggered, this,
           delete_drive);
   connect(NewAction("mnuCopyDrivePath", "Copy drive path"), &QAction::triggered, this, &TfrmMain::CopyDrivePath);
@@ -226,7 +228,7 @@ void TfrmMain::CreateMenus() {
 
   list_menu_ = new QMenu(this);
   list_menu_->setObjectName("pmNetworkDrives");
-  list_menu_->addActions({action("mnuAddDrive3"), action("mnuDeleteDrive3")});
+  list_menu_->addActions({action("mnuAddDrive3"), action("mnuEditDrive3"), action("mnuDeleteDrive3")});
   list_menu_->addSeparator();
   QMenu* copy = list_menu_->addMenu("Copy");
   copy->setObjectName("mnuCopy");
@@ -366,7 +368,7 @@ void TfrmMain::CreateViews() {
   connect(lvNetworkDrives_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateCommands(); });
   connect(lvNetworkDrives_, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& position) { list_menu_->popup(lvNetworkDrives_->viewport()->mapToGlobal(position)); });
-  connect(lvNetworkDrives_, &QTreeView::activated, this, [this] { OpenDrivePath(); });
+  connect(lvNetworkDrives_, &QTreeView::activated, this, [this] { EditSelectedDrive(); });
   // The list fills the area right of the tree even while it is hidden.
   auto* list_area = new QWidget(central);
   auto* list_layout = new QVBoxLayout(list_area);
@@ -551,7 +553,7 @@ void TfrmMain::UpdateCommands() {
     for (const char* name : names) findChild<QAction*>(name)->setEnabled(enabled);
   };
   enable({"mnuAddDrive2", "btnAddDrive", "mnuAddDrive3"}, console_.fniCanAddDrive());
-  enable({"mnuDeleteDrive2", "btnDeleteDrive", "mnuDeleteDrive3", "mnuCopyDrivePath", "mnuOpenDrivePath"},
+  enable({"mnuDeleteDrive2", "btnDeleteDrive", "mnuDeleteDrive3", "mnuEditDrive3", "mnuCopyDrivePath", "mnuOpenDrivePath"},
          SelectedListRow().has_value());
 }
 

@@ -88,6 +88,19 @@ class TfrmMain : public QMainWindow {
   void OpenDrivePath();
   void ShowPreferences();
   std::optional<int> SelectedListRow() const;
+  // ---- The directory pickers, the assignment dialog and the effective drives
+  // (main_window_drives.cpp).
+  void ConnectDriveCommands();
+  // fnRunCommand, then `then` on the window thread once the window shows the command's outcome.
+  void RunThen(std::function<void()> work, std::function<void()> then);
+  void AddFromDirectory(NodeKind kind);
+  void AddDrive();
+  void EditSelectedDrive();
+  // The assignment dialog for `node`; `user_answer` is the user's drive list (for the letter
+  // warnings), `editing_id` the assignment to change (none: a new one).
+  void OpenDriveForm(const NodeRef& node, const std::string& user_answer, std::optional<std::int64_t> editing_id);
+  void ShowEffectiveDrives();
+
   QAction* NewAction(const char* name, const QString& text, std::optional<ConsoleIcon> icon = std::nullopt);
 
   TConsole& console_;

@@ -28,17 +28,19 @@ const std::string& fnEnterTestNetwork() {
 
 bool fniMustNotSkip() { return std::getenv("CI") != nullptr; }
 
-TTestServer::TTestServer() { fnStart(); }
+TTestServer::TTestServer(std::string directory_conf) : directory_conf_(std::move(directory_conf)) { fnStart(); }
 
 TTestServer::~TTestServer() { fnStop(); }
 
 void TTestServer::fnStart() {
   const std::string system_dir = "TESSARY_SYSTEM_DIR=" + dir_.dir();
+  const std::string directory_conf = "TESSARY_DIRECTORY_CONF=" + directory_conf_;
   pid_ = ::fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
     char* const argv[] = {const_cast<char*>(TESSARY_SERVER_PROGRAM), nullptr};
-    char* const envp[] = {const_cast<char*>(system_dir.c_str()), nullptr};
+    char* const envp[] = {const_cast<char*>(system_dir.c_str()),
+                          directory_conf_.empty() ? nullptr : const_cast<char*>(directory_conf.c_str()), nullptr};
     ::execve(TESSARY_SERVER_PROGRAM, argv, envp);
     ::_exit(127);
   }

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/temp_dir.h"
@@ -21,8 +22,9 @@ bool fniMustNotSkip();
 
 class TTestServer {
  public:
-  // Starts the server on a fresh system folder and waits until it answers.
-  TTestServer();
+  // Starts the server on a fresh system folder and waits until it answers. `directory_conf`: the
+  // directory settings file it is given (TESSARY_DIRECTORY_CONF); none: the machine's own.
+  explicit TTestServer(std::string directory_conf = {});
   ~TTestServer();
   TTestServer(const TTestServer&) = delete;
   TTestServer& operator=(const TTestServer&) = delete;
@@ -38,6 +40,7 @@ class TTestServer {
 
  private:
   TempDir dir_;
+  std::string directory_conf_;
   pid_t pid_ = -1;
 };
 

@@ -3,6 +3,7 @@
 // own text is not escaped. The server writes them; the client and the console read them.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,7 +32,15 @@ bool fniFitsInRecordField(std::string_view value);
 // text when they are blank, else the drive list token followed by the records, trimmed.
 std::string fnDriveListText(std::string_view records);
 
+// The first character of `value` that a record cannot carry, the field separator or the record end
+// (there is no escape for them); nullopt when there is none. A value holding one would break every
+// later reading of the answers it appears in.
+std::optional<char> fnUncarriableCharacter(std::string_view value);
+
 // Where full and group records agree: the fields a drive list reader needs.
+inline constexpr std::size_t kRecordIdField = 0;
+inline constexpr std::size_t kRecordTypeField = 1;
+inline constexpr std::size_t kRecordGroupNameField = 3;
 inline constexpr std::size_t kRecordLetterField = 4;
 inline constexpr std::size_t kRecordPathField = 5;
 
