@@ -8,6 +8,7 @@ build_packages=(
   build-essential cmake ninja-build pkg-config
   libboost-dev libsqlite3-dev libssl-dev libldap-dev libsasl2-modules-gssapi-mit libcurl4-openssl-dev libsystemd-dev
   qt6-base-dev
+  fp-utils
 )
 test_packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev sqlite3 curl
@@ -15,6 +16,7 @@ test_packages=(
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 iproute2 util-linux
   nginx-light wrk
   xvfb xauth fonts-dejavu-core
+  libchm-bin
 )
 
 packages=("${build_packages[@]}")
