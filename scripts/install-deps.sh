@@ -10,10 +10,12 @@ build_packages=(
   qt6-base-dev
   fp-utils
 )
+# The Wine tests run the wine, wineserver and winepath commands, which come with the package wine;
+# wine64 alone gives only wine64.
 test_packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev sqlite3 curl
   slapd ldap-utils openssl krb5-kdc krb5-admin-server
-  g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 iproute2 util-linux
+  g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 iproute2 util-linux
   nginx-light wrk
   xvfb xauth fonts-dejavu-core
   libchm-bin

@@ -11,6 +11,7 @@
 
 #include "system/archivo_log.h"
 #include "tests/log_messages.h"
+#include "tests/prerequisite.h"
 #include "tests/raw_http_client.h"
 #include "tests/temp_dir.h"
 
@@ -221,7 +222,7 @@ TEST_F(HttpServerTest, ListensOnIpv6Loopback) {
   try {
     server_->fnStart(0, "::1");
   } catch (const EHttpListenError& error) {
-    GTEST_SKIP() << "no IPv6 loopback here: " << error.what();
+    TESSARY_PREREQUISITE_MISSING(std::string("no IPv6 loopback here: ") + error.what());
   }
   RawConnection connection(Port(), "::1");
   connection.Send("GET /v6 HTTP/1.1\r\n\r\n");

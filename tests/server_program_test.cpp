@@ -14,6 +14,7 @@
 
 #include "tests/file_bytes.h"
 #include "tests/log_messages.h"
+#include "tests/prerequisite.h"
 #include "tests/private_network.h"
 #include "tests/raw_http_client.h"
 #include "tests/temp_dir.h"
@@ -29,7 +30,7 @@ class ServerProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const std::string refused = EnterPrivateNetwork();
-    if (!refused.empty()) GTEST_SKIP() << "no private network namespace here (" << refused << ")";
+    if (!refused.empty()) TESSARY_PREREQUISITE_MISSING("no private network namespace here (" + refused + ")");
   }
 
   void TearDown() override {

@@ -27,6 +27,7 @@
 #include "tests/child_process.h"
 #include "tests/file_bytes.h"
 #include "tests/log_messages.h"
+#include "tests/prerequisite.h"
 #include "tests/private_network.h"
 #include "tests/raw_http_client.h"
 #include "tests/temp_dir.h"
@@ -108,7 +109,7 @@ class ServiceRun : public ::testing::Test {
     notify_ = std::make_unique<NotifySocket>(dir_.path() / "notify");
   }
 
-  // Skips the test when the machine's network is used and the port is taken there.
+  // True when the machine's network is used and the port is taken there.
   bool PortUnavailable() const { return !private_network_ && !PortHolder(kServicePort).Held(); }
 
   std::string SystemDir() const { return dir_.dir() + "system/"; }
@@ -134,7 +135,7 @@ class ServiceRun : public ::testing::Test {
 };
 
 TEST_F(ServiceRun, StartLinesInOrderOnAFreshSystemFolder) {
-  if (PortUnavailable()) GTEST_SKIP() << "port 2560 is in use";
+  if (PortUnavailable()) TESSARY_PREREQUISITE_MISSING("port 2560 is in use");
   ASSERT_FALSE(fs::exists(SystemDir()));
   auto service = Start("[directory]\r\nbackend=file\r\nfile=directory.txt\r\ndomain = CoNtOsO\r\n");
   ASSERT_EQ(notify_->Next(), "READY=1") << service->Stderr();
@@ -157,7 +158,7 @@ TEST_F(ServiceRun, StartLinesInOrderOnAFreshSystemFolder) {
 }
 
 TEST_F(ServiceRun, WithoutDomainTheDomainLineIsEmpty) {
-  if (PortUnavailable()) GTEST_SKIP() << "port 2560 is in use";
+  if (PortUnavailable()) TESSARY_PREREQUISITE_MISSING("port 2560 is in use");
   auto service = Start();
   ASSERT_EQ(notify_->Next(), "READY=1") << service->Stderr();
   const std::vector<std::string> messages = LogMessages();
@@ -168,7 +169,7 @@ TEST_F(ServiceRun, WithoutDomainTheDomainLineIsEmpty) {
 }
 
 TEST_F(ServiceRun, StopWhileRequestsRunLogsParandoServicioLast) {
-  if (PortUnavailable()) GTEST_SKIP() << "port 2560 is in use";
+  if (PortUnavailable()) TESSARY_PREREQUISITE_MISSING("port 2560 is in use");
   auto service = Start();
   ASSERT_EQ(notify_->Next(), "READY=1") << service->Stderr();
 
@@ -216,7 +217,7 @@ TEST_F(ServiceRun, StopWhileRequestsRunLogsParandoServicioLast) {
 
 TEST_F(ServiceRun, PortTakenIsLoggedAndTheServiceRunsOn) {
   PortHolder holder(kServicePort);
-  if (!holder.Held()) GTEST_SKIP() << "port 2560 is in use";
+  if (!holder.Held()) TESSARY_PREREQUISITE_MISSING("port 2560 is in use");
   auto service = Start();
   ASSERT_EQ(notify_->Next(), "READY=1") << service->Stderr();
   EXPECT_EQ(service->Wait(300ms), std::nullopt) << "the service keeps running";
@@ -233,7 +234,7 @@ TEST_F(ServiceRun, PortTakenIsLoggedAndTheServiceRunsOn) {
 }
 
 TEST_F(ServiceRun, StoreFailureIsLoggedAndTheServiceRunsOn) {
-  if (PortUnavailable()) GTEST_SKIP() << "port 2560 is in use";
+  if (PortUnavailable()) TESSARY_PREREQUISITE_MISSING("port 2560 is in use");
   fs::create_directories(fs::path(SystemDir()) / "netdrivebd.db3");  // a folder where the database belongs
   auto service = Start();
   ASSERT_EQ(notify_->Next(), "READY=1") << service->Stderr();

@@ -21,6 +21,7 @@
 #include "drive_folder.h"
 #include "private_network.h"
 #include "protocol/url_text.h"
+#include "tests/prerequisite.h"
 
 namespace tessary {
 namespace {
@@ -37,7 +38,7 @@ class ClientProgram : public ::testing::Test {
  protected:
   void SetUp() override {
     const std::string why = testing::fnEnterPrivateLoopbackNetwork();
-    if (!why.empty()) GTEST_SKIP() << why;
+    if (!why.empty()) TESSARY_PREREQUISITE_MISSING(why);
     systemDir_ = folder_.path() / "system";
     std::filesystem::create_directory(systemDir_);
   }

@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -71,6 +73,11 @@ pid_t Spawn(const std::vector<std::string>& arguments, const std::string& log_fi
     for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     ::execvp(argv[0], argv.data());
+    // Into the log, which callers show when the program fails: a missing tool then names itself.
+    const char* const parts[] = {"cannot run ", argv[0], ": ", std::strerror(errno), "\n"};
+    for (const char* part : parts) {
+      if (::write(STDERR_FILENO, part, std::strlen(part)) < 0) break;
+    }
     ::_exit(127);
   }
   return child;

@@ -26,6 +26,7 @@
 #include "system/archivo_log.h"
 #include "system/windows_dir.h"
 #include "tests/file_bytes.h"
+#include "tests/prerequisite.h"
 #include "tests/temp_dir.h"
 
 namespace tessary {
@@ -119,7 +120,9 @@ bool WinSqliteIsThere() {
 TEST(ServerProgram, CarriesTheSchemaScript) {
   const char* program = std::getenv("TESSARY_SERVER_PROGRAM");
   const char* script = std::getenv("TESSARY_SCHEMA_SCRIPT");
-  if (program == nullptr || script == nullptr) GTEST_SKIP() << "TESSARY_SERVER_PROGRAM and TESSARY_SCHEMA_SCRIPT unset";
+  if (program == nullptr || script == nullptr) {
+    TESSARY_PREREQUISITE_MISSING("TESSARY_SERVER_PROGRAM and TESSARY_SCHEMA_SCRIPT unset");
+  }
   const HMODULE module = LoadLibraryExA(program, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
   ASSERT_NE(module, nullptr) << program;
   const HRSRC found = FindResourceA(module, "SQLDATA01", MAKEINTRESOURCEA(10));
@@ -157,7 +160,7 @@ TEST(SqliteApi, BindsTheSystemsLibraryOrSaysWhatIsMissing) {
 // the test script with a stand-in that leaves out the function it names.
 TEST(SqliteApi, NamesAMissingFunction) {
   const char* left_out = std::getenv("TESSARY_WINSQLITE3_LEFT_OUT");
-  if (left_out == nullptr) GTEST_SKIP() << "TESSARY_WINSQLITE3_LEFT_OUT unset";
+  if (left_out == nullptr) TESSARY_PREREQUISITE_MISSING("TESSARY_WINSQLITE3_LEFT_OUT unset");
   try {
     fnLoadSqliteApi();
     FAIL() << "the check passed without " << left_out;
@@ -203,7 +206,7 @@ TEST(StoreOnWinSqlite, OpensOrFailsCleanly) {
 class DirectoryOutsideADomain : public testing::Test {
  protected:
   void SetUp() override {
-    if (!fnGetDomainName().empty()) GTEST_SKIP() << "this machine is a domain member";
+    if (!fnGetDomainName().empty()) TESSARY_PREREQUISITE_MISSING("this machine is a domain member");
     fnInitDirectoryThread();
     directory_ = fnOpenMachineDirectory();
   }

@@ -8,7 +8,8 @@
 #
 #   wine_client_test.sh <TessaryCli.exe> <recording provider DLL> <TessarySvr>
 #
-# Exit status: 0 passed, 1 failed, 77 skipped (no wine, or no way to make a network namespace).
+# Exit status: 0 passed, 1 failed, 77 skipped (no wine, or no way to make a network namespace; a
+# failure instead when CI is set).
 set -euo pipefail
 
 client_exe=$(realpath "$1")

@@ -7,7 +7,7 @@
 #   wine_server_platform_test.sh <tessary_server_platform_tests.exe> <stand-in winsqlite3.dll> \
 #     <partial stand-in winsqlite3.dll> <TessarySvr.exe> <the schema script it carries>
 #
-# Exit status: 0 passed, 1 failed, 77 skipped (no wine).
+# Exit status: 0 passed, 1 failed, 77 skipped (no wine; a failure instead when CI is set).
 set -euo pipefail
 
 tests_exe=$(realpath "$1")
@@ -16,7 +16,8 @@ partial_stand_in_dll=$(realpath "$3")
 server_exe=$(realpath "$4")
 schema_script=$(realpath "$5")
 
-command -v wine >/dev/null || { echo "SKIPPED: wine is not installed (Debian package wine64)"; exit 77; }
+# shellcheck source=wine_prerequisites.sh
+source "$(dirname "$0")/wine_prerequisites.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tessary-wine-XXXXXX")
 export WINEPREFIX="$work/prefix" WINEDLLOVERRIDES="mscoree=;mshtml=" WINEDEBUG=-all
@@ -31,7 +32,8 @@ trap 'exit 1' TERM INT HUP
 # Boot the prefix before anything reads from a pipe of ours.
 wine cmd /c exit </dev/null >/dev/null 2>&1
 TESSARY_SERVER_PROGRAM=$(winepath -w "$server_exe" 2>/dev/null) \
-  TESSARY_SCHEMA_SCRIPT=$(winepath -w "$schema_script" 2>/dev/null) wine "$tests_exe" </dev/null
+  TESSARY_SCHEMA_SCRIPT=$(winepath -w "$schema_script" 2>/dev/null) \
+  wine "$tests_exe" --gtest_filter=-SqliteApi.NamesAMissingFunction </dev/null
 
 cp "$stand_in_dll" "$WINEPREFIX/drive_c/windows/system32/winsqlite3.dll"
 wine "$tests_exe" --gtest_filter='SqliteApi.Binds*' </dev/null

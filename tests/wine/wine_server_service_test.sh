@@ -6,7 +6,8 @@
 #
 #   wine_server_service_test.sh <TessarySvr.exe> <TessarySvr (Linux)>
 #
-# Exit status: 0 passed, 1 failed, 77 skipped (no wine, or no way to make a network namespace).
+# Exit status: 0 passed, 1 failed, 77 skipped (no wine, or no way to make a network namespace; a
+# failure instead when CI is set).
 set -euo pipefail
 
 server_exe=$(realpath "$1")
