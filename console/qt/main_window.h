@@ -87,6 +87,13 @@ class TfrmMain : public QMainWindow {
   void OpenDrivePath();
   void ShowPreferences();
   std::optional<int> SelectedListRow() const;
+  // ---- Clear, export and import, the client application and the help (main_window_database.cpp).
+  void ConnectDatabaseCommands();
+  void ClearDatabase();
+  void ExportDatabase();
+  void ImportDatabase();
+  void SaveClientApplication();
+
   QAction* NewAction(const char* name, const QString& text, std::optional<ConsoleIcon> icon = std::nullopt);
 
   TConsole& console_;
