@@ -12,13 +12,19 @@ namespace {
 std::string FieldText(std::int64_t value) { return std::to_string(value); }
 std::string FieldText(const std::optional<std::int64_t>& value) { return value ? std::to_string(*value) : ""; }
 
-std::string RecordText(std::initializer_list<std::string_view> fields, bool trim_fields) {
+constexpr std::size_t kNoField = static_cast<std::size_t>(-1);
+// The position of ndcuspass in a full record.
+constexpr std::size_t kFullRecordPassword = 8;
+
+// The fields joined; with `trim_fields` each is trimmed but the one at `kept_whole`.
+std::string RecordText(std::initializer_list<std::string_view> fields, bool trim_fields,
+                       std::size_t kept_whole = kNoField) {
   std::string record;
-  bool first = true;
+  std::size_t position = 0;
   for (const std::string_view field : fields) {
-    if (!first) record.push_back(kFieldSeparator);
-    record += trim_fields ? fnTrim(field) : std::string(field);
-    first = false;
+    if (position != 0) record.push_back(kFieldSeparator);
+    record += trim_fields && position != kept_whole ? fnTrim(field) : std::string(field);
+    ++position;
   }
   record.push_back(kRecordEnd);
   return record;
@@ -30,7 +36,7 @@ std::string fnFullRecordText(const DriveAssignment& row) {
   return RecordText({FieldText(row.netdriveid), FieldText(row.ndtype), row.ndusername, row.ndgroupname, row.ndletter,
                      row.ndpath, FieldText(row.ndcususr), row.ndcususer, row.ndcuspass, FieldText(row.ndenabled),
                      FieldText(row.nddeleted)},
-                    /*trim_fields=*/true);
+                    /*trim_fields=*/true, /*kept_whole=*/kFullRecordPassword);
 }
 
 std::string fnGroupRecordText(const DriveAssignment& row) {

@@ -37,6 +37,15 @@ std::string ReadAll(const std::string& path) {
   return bytes.str();
 }
 
+// The file's lines in order (the export follows the table's order, a backup the server's).
+std::vector<std::string> SortedLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
 void WriteAll(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
@@ -99,7 +108,7 @@ TEST_F(DatabaseCommandsTest, OddValuesSurviveExportClearAndImport) {
   EXPECT_TRUE(console_->Tree().Users().empty() && console_->Tree().Groups().empty());
   const std::string backup = cleared[0].substr(std::string("Backup before clear: ").size());
   EXPECT_EQ(Mode(backup), 0600u);
-  EXPECT_EQ(ReadAll(backup), ReadAll(file)) << "the backup is an export of what was cleared";
+  EXPECT_EQ(SortedLines(ReadAll(backup)), SortedLines(ReadAll(file))) << "the backup is an export of what was cleared";
 
   const ImportPlan plan = TDatabaseCommands::fnReadImport(file);
   EXPECT_EQ(commands_->fnImportQuestion(plan).text,

@@ -47,7 +47,7 @@ void WhenModal(std::function<void(T*)> answer) {
 // Chooses `path` in a file dialog, as typing it and pressing the dialog's button would.
 void Choose(QFileDialog* dialog, const QString& path) {
   dialog->selectFile(path);
-  dialog->accept();
+  QMetaObject::invokeMethod(dialog, "accept");
 }
 
 unsigned Mode(const QString& path) {
@@ -153,7 +153,7 @@ void DatabaseWindowTest::importAsksNamingLinesAndServerAndReportsFailedLinesInOr
     Action("mnuImportDatabase")->trigger();
   };
 
-  const int before = Messages().size();
+  const auto before = Messages().size();
   import_answering(false);
   QCOMPARE(asked, QString::fromUtf8("Import data base|\xC2\xBF" "Do you want import the 3 lines of \"") + file +
                       "\" into the server \"127.0.0.1\"?");
@@ -191,7 +191,7 @@ void DatabaseWindowTest::exportWritesAPrivateFileAndTheDialogSaysItHoldsPassword
                    "&ouserpass=%20Secret%20\r\n"));
 
   // Cancelling changes nothing and adds no entry.
-  const int before = Messages().size();
+  const auto before = Messages().size();
   WhenModal<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
   Action("mnuExportDatabase")->trigger();
   QCOMPARE(Messages().size(), before);
@@ -206,7 +206,7 @@ void DatabaseWindowTest::clearAsksThenLeavesTheFixedNodes() {
     asked = box->windowTitle() + "|" + box->text();
     box->button(QMessageBox::Yes)->click();
   });
-  const int before = Messages().size();
+  const auto before = Messages().size();
   Action("mnuClearDatabase")->trigger();
   WaitForCommand();
   QCOMPARE(asked, QString::fromUtf8("Clear DB|\xC2\xBF" "Do you want clear all database?"));
@@ -286,7 +286,7 @@ void DatabaseWindowTest::clientApplicationIsWrittenByteForByte() {
 void DatabaseWindowTest::helpOpensAtTheContentsAndTheDeployTopic() {
   UrlRecorder recorder;
   QDesktopServices::setUrlHandler("file", &recorder, "open");
-  const int before = Messages().size();
+  const auto before = Messages().size();
   Action("btnDeployGpo")->trigger();
   QTest::keyClick(window_.get(), Qt::Key_F1);
   Action("btnHelp")->trigger();
