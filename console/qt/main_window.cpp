@@ -12,7 +12,6 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QShortcut>
-#include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QStatusBar>
@@ -28,24 +27,17 @@
 #include "console/qt/message_boxes.h"
 #include "console/qt/preferences_form.h"
 #include "console/qt/shell_open.h"
+#include "console/qt/user_tree_model.h"
 
 namespace tessary {
 namespace {
 
-constexpr int kNodeKindRole = Qt::UserRole + 1;
 constexpr const char* kCaption = "Velmora v1.0";
 
 const char* const kListColumns[kDriveColumnCount] = {"ID", "Drive", "Path", "O. Username", "O. Password"};
 constexpr int kListColumnWidths[kDriveColumnCount] = {80, 60, 250, 150, 150};
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
-
-QStandardItem* NodeItem(NodeKind kind, const QString& text, ConsoleIcon icon) {
-  auto* item = new QStandardItem(fnConsoleIcon(icon), text);
-  item->setData(static_cast<int>(kind), kNodeKindRole);
-  item->setEditable(false);
-  return item;
-}
 
 ConsoleIcon EntryIcon(EntryKind kind) {
   switch (kind) {
@@ -78,6 +70,8 @@ TfrmMain::TfrmMain(TConsole& console, TConsoleSettings& settings, QWidget* paren
   setObjectName("frmMain");
   setWindowTitle(kCaption);
   setFont(QFont("Verdana", 8));
+  worker_.setMaxThreadCount(1);
+  worker_.setExpiryTimeout(-1);
   CreateActions();
   CreateMenus();
   CreateToolbars();
@@ -323,15 +317,11 @@ void TfrmMain::CreateViews() {
   txtSearch_->setPlaceholderText("Search (Ctrl+F)");
   txtSearch_->setAccessibleName("Search users and groups");
   txtSearch_->setClearButtonEnabled(true);
-  tree_model_ = new QStandardItemModel(this);
-  tree_filter_ = new QSortFilterProxyModel(this);
-  tree_filter_->setSourceModel(tree_model_);
-  tree_filter_->setRecursiveFilteringEnabled(true);
-  tree_filter_->setFilterCaseSensitivity(Qt::CaseInsensitive);
+  tree_model_ = new TUserTreeModel(this);
   tvUsersGroups_ = new QTreeView(tree_side);
   tvUsersGroups_->setObjectName("tvUsersGroups");
   tvUsersGroups_->setAccessibleName("Users and groups");
-  tvUsersGroups_->setModel(tree_filter_);
+  tvUsersGroups_->setModel(tree_model_);
   tvUsersGroups_->setHeaderHidden(true);
   tvUsersGroups_->setIndentation(19);
   tvUsersGroups_->setUniformRowHeights(true);
@@ -339,20 +329,15 @@ void TfrmMain::CreateViews() {
   tvUsersGroups_->setSelectionMode(QAbstractItemView::SingleSelection);
   tvUsersGroups_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(txtSearch_, &QLineEdit::textChanged, this, [this](const QString& text) {
-    tree_filter_->setFilterFixedString(text);
+    tree_model_->fnSetFilter(text);
     tvUsersGroups_->expandAll();
   });
   connect(tvUsersGroups_, &QTreeView::doubleClicked, this, [this] { OpenSelectedNode(); });
   connect(tvUsersGroups_, &QWidget::customContextMenuRequested, this, &TfrmMain::ShowTreeMenu);
-  const auto folder_icon = [this](const QModelIndex& index, bool open) {
-    const QModelIndex source = tree_filter_->mapToSource(index);
-    const auto kind = static_cast<NodeKind>(source.data(kNodeKindRole).toInt());
-    if (kind == NodeKind::kUsersFolder || kind == NodeKind::kGroupsFolder) {
-      tree_model_->itemFromIndex(source)->setIcon(fnConsoleIcon(open ? ConsoleIcon::kFolderOpen : ConsoleIcon::kFolder));
-    }
-  };
-  connect(tvUsersGroups_, &QTreeView::expanded, this, [folder_icon](const QModelIndex& index) { folder_icon(index, true); });
-  connect(tvUsersGroups_, &QTreeView::collapsed, this, [folder_icon](const QModelIndex& index) { folder_icon(index, false); });
+  connect(tvUsersGroups_, &QTreeView::expanded, this,
+          [this](const QModelIndex& index) { tree_model_->fnSetFolderOpen(index, true); });
+  connect(tvUsersGroups_, &QTreeView::collapsed, this,
+          [this](const QModelIndex& index) { tree_model_->fnSetFolderOpen(index, false); });
   tree_layout->addWidget(txtSearch_);
   tree_layout->addWidget(tvUsersGroups_);
 
@@ -441,7 +426,7 @@ bool TfrmMain::fnRunCommand(std::function<void()> work) {
   busy_ = true;
   for (QWidget* widget : command_widgets_) widget->setEnabled(false);
   loading_panel_->fnShow();
-  running_.setFuture(QtConcurrent::run(std::move(work)));
+  running_.setFuture(QtConcurrent::run(&worker_, std::move(work)));
   return true;
 }
 
@@ -461,7 +446,8 @@ void TfrmMain::fnRefreshViews() {
 std::optional<NodeRef> TfrmMain::SelectedNode() const {
   const QModelIndex index = tvUsersGroups_->currentIndex();
   if (!index.isValid() || !tvUsersGroups_->selectionModel()->isSelected(index)) return std::nullopt;
-  return NodeRef{static_cast<NodeKind>(index.data(kNodeKindRole).toInt()), index.data().toString().toStdString()};
+  return NodeRef{static_cast<NodeKind>(index.data(TUserTreeModel::kNodeKindRole).toInt()),
+                 index.data().toString().toStdString()};
 }
 
 void TfrmMain::RefreshTree() {
@@ -469,40 +455,16 @@ void TfrmMain::RefreshTree() {
   if (tree.Revision() == shown_tree_revision_) return;
   shown_tree_revision_ = tree.Revision();
   const std::optional<NodeRef> selected = SelectedNode();
-
-  // Built apart and handed to the model in one piece: one signal for thousands of nodes.
-  tree_model_->clear();
-  QStandardItem* root = NodeItem(NodeKind::kRoot, kRootNodeText, ConsoleIcon::kRoot);
-  QStandardItem* users = NodeItem(NodeKind::kUsersFolder, kUsersNodeText, ConsoleIcon::kFolderOpen);
-  QStandardItem* groups = NodeItem(NodeKind::kGroupsFolder, kGroupsNodeText, ConsoleIcon::kFolderOpen);
-  const auto add_children = [](QStandardItem* folder, const std::vector<TreeNode>& nodes, ConsoleIcon icon) {
-    QList<QStandardItem*> children;
-    children.reserve(static_cast<qsizetype>(nodes.size()));
-    const QIcon picture = fnConsoleIcon(icon);
-    for (const TreeNode& node : nodes) {
-      auto* item = new QStandardItem(picture, Text(node.text));
-      item->setData(static_cast<int>(node.kind), kNodeKindRole);
-      item->setEditable(false);
-      children.append(item);
-    }
-    folder->appendRows(children);
-  };
-  add_children(users, tree.Users(), ConsoleIcon::kUser);
-  add_children(groups, tree.Groups(), ConsoleIcon::kGroup);
-  root->appendRow(users);
-  root->appendRow(groups);
-  tree_model_->appendRow(root);
+  tree_model_->fnSetTree(tree);
   tvUsersGroups_->expandAll();
-
   if (selected) fnSelectNode(*selected);
 }
 
 bool TfrmMain::fnSelectNode(const NodeRef& node) {
-  const QModelIndexList found = tree_filter_->match(tree_filter_->index(0, 0), Qt::DisplayRole, Text(node.text), 1,
-                                                    Qt::MatchExactly | Qt::MatchCaseSensitive | Qt::MatchRecursive);
-  if (found.isEmpty() || found.front().data(kNodeKindRole).toInt() != static_cast<int>(node.kind)) return false;
-  tvUsersGroups_->setCurrentIndex(found.front());
-  tvUsersGroups_->scrollTo(found.front());
+  const QModelIndex found = tree_model_->fnIndexOf(node);
+  if (!found.isValid()) return false;
+  tvUsersGroups_->setCurrentIndex(found);
+  tvUsersGroups_->scrollTo(found);
   return true;
 }
 

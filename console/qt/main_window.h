@@ -8,6 +8,7 @@
 // them: "mnuAddUser", "btnSynchronize", "tvUsersGroups", "lvNetworkDrives", "lvMensajes", ...
 
 #include <QFutureWatcher>
+#include <QThreadPool>
 #include <QMainWindow>
 
 #include <functional>
@@ -21,7 +22,6 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QModelIndex;
-class QSortFilterProxyModel;
 class QStandardItem;
 class QStandardItemModel;
 class QTreeView;
@@ -30,6 +30,7 @@ namespace tessary {
 
 class TConsoleSettings;
 class TLoadingPanel;
+class TUserTreeModel;
 
 class TfrmMain : public QMainWindow {
   Q_OBJECT
@@ -99,12 +100,12 @@ class TfrmMain : public QMainWindow {
   TConsole& console_;
   TConsoleSettings& settings_;
   bool busy_ = false;
+  QThreadPool worker_;  // one thread: commands run one at a time, and their memory stays in one place
   QFutureWatcher<void> running_;
   unsigned long long shown_tree_revision_ = ~0ULL;
 
   QTreeView* tvUsersGroups_ = nullptr;
-  QStandardItemModel* tree_model_ = nullptr;
-  QSortFilterProxyModel* tree_filter_ = nullptr;
+  TUserTreeModel* tree_model_ = nullptr;
   QLineEdit* txtSearch_ = nullptr;
   QTreeView* lvNetworkDrives_ = nullptr;
   QStandardItemModel* list_model_ = nullptr;

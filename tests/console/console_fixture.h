@@ -1,6 +1,6 @@
 #pragma once
-// A console core wired to the real transport and a settings file of its own, talking to the real
-// TessarySvr in the test's private network.
+// A console core with a settings file of its own, talking to the real TessarySvr in the test's
+// private network.
 
 #include <gtest/gtest.h>
 
@@ -16,13 +16,22 @@
 
 namespace tessary::console_testing {
 
-class ConsoleTest : public ::testing::Test {
+// A test in the private network: it fails where there is none and CI is set, else it is skipped.
+class PrivateNetworkTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (const std::string& refused = fnEnterTestNetwork(); !refused.empty()) {
       if (fniMustNotSkip()) FAIL() << "no private network: " << refused;
       GTEST_SKIP() << "no private network here (" << refused << ")";
     }
+  }
+};
+
+class ConsoleTest : public PrivateNetworkTest {
+ protected:
+  void SetUp() override {
+    PrivateNetworkTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     const std::string conf = dir_.dir() + "qeltessary.conf";
     settings_ = std::make_unique<TConsoleSettings>(SettingsLocation{conf, conf});
     settings_->fnApply("127.0.0.1", 0);

@@ -7,23 +7,16 @@
 
 #include "console/core/console.h"
 #include "console/core/server_api.h"
+#include "tests/console/console_fixture.h"
 #include "tests/console/stub_server.h"
-#include "tests/console/test_server.h"
 
 namespace tessary::console_testing {
 namespace {
 
 using namespace std::chrono_literals;
 
-class TransportTest : public ::testing::Test {
+class TransportTest : public PrivateNetworkTest {
  protected:
-  void SetUp() override {
-    if (const std::string& refused = fnEnterTestNetwork(); !refused.empty()) {
-      if (fniMustNotSkip()) FAIL() << "no private network: " << refused;
-      GTEST_SKIP() << "no private network here (" << refused << ")";
-    }
-  }
-
   // A short whole-request limit keeps the hanging case quick; the connect limit is the console's.
   TServerApi api_{[] { return std::string("127.0.0.1"); }, std::chrono::milliseconds(700)};
 };
