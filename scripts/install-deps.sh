@@ -9,7 +9,7 @@ build_packages=(
   build-essential cmake ninja-build pkg-config
   libboost-dev libsqlite3-dev libssl-dev libldap-dev libsasl2-modules-gssapi-mit libcurl4-openssl-dev libsystemd-dev
   qt6-base-dev
-  fp-utils
+  fp-utils dpkg-dev file
   g++-mingw-w64-x86-64-posix mingw-w64-tools
 )
 # The Wine tests run the wine, wineserver and winepath commands, which come with the package wine;
@@ -20,7 +20,7 @@ test_packages=(
   wine wine64 iproute2 util-linux
   nginx-light wrk
   xvfb xauth fonts-dejavu-core
-  libchm-bin
+  libchm-bin lintian systemd adduser
 )
 
 packages=("${build_packages[@]}")

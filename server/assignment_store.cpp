@@ -1,5 +1,6 @@
 #include "server/assignment_store.h"
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <mutex>
@@ -11,6 +12,7 @@
 #include "settings/resources.h"
 #include "system/archivo_log.h"
 #include "system/errors.h"
+#include "system/private_file.h"
 #include "text/text_rules.h"
 
 namespace tessary {
@@ -35,6 +37,7 @@ constexpr std::string_view kUpdate =
 constexpr std::string_view kDeleteOne = "DELETE FROM tlbNetDrive WHERE netdriveid=?1";
 constexpr std::string_view kDeleteObject = "DELETE FROM tlbNetDrive WHERE (ndusername=?1) OR (ndgroupname=?1)";
 constexpr std::string_view kDeleteAll = "DELETE FROM MAIN.[tlbNetDrive]";
+constexpr std::string_view kSelectPasswords = "SELECT ndcuspass FROM tlbNetDrive WHERE ndcuspass <> ''";
 
 // An integer field as received: an optional minus sign and decimal digits, within 64 bits.
 std::int64_t fnParseInteger(std::string_view field, std::string_view text) {
@@ -49,6 +52,26 @@ std::int64_t fnParseInteger(std::string_view field, std::string_view text) {
   throw EStoreError("The value of " + std::string(field) + " is not a valid integer");
 }
 
+// What an open store can do with passwords; fixed when it is opened.
+struct PasswordKey {
+  const PasswordCipher* cipher;  // null: no key could be loaded
+  std::string_view problem;      // what is wrong with the key; empty when nothing is
+
+  // An empty password has nothing to hide and is kept as empty text, so it needs no key. No other
+  // is sealed under a key that is wrong: the store would then hold values under two keys.
+  std::string fnSeal(std::string_view plain) const {
+    if (plain.empty()) return "";
+    if (!problem.empty()) throw EStoreError("No password can be sealed: " + std::string(problem));
+    return cipher->fnSeal(plain);
+  }
+
+  // A key that is not the sealing one is still tried: each value that does not open fails alone.
+  const PasswordCipher& fnOpener() const {
+    if (cipher == nullptr) throw EStoreError("No password can be opened: " + std::string(problem));
+    return *cipher;
+  }
+};
+
 // The eight columns an insert and an update share, validated and with the password sealed.
 struct CheckedValues {
   std::int64_t ndtype;
@@ -56,9 +79,9 @@ struct CheckedValues {
   std::string sealed_password;
 };
 
-CheckedValues fnCheckValues(const AssignmentValues& values, const PasswordCipher& cipher) {
+CheckedValues fnCheckValues(const AssignmentValues& values, const PasswordKey& key) {
   CheckedValues checked{fnParseInteger("ndtype", values.ndtype), fnParseInteger("ndcususr", values.ndcususr), {}};
-  checked.sealed_password = cipher.fnSeal(values.ndcuspass);
+  checked.sealed_password = key.fnSeal(values.ndcuspass);
   return checked;
 }
 
@@ -114,8 +137,12 @@ void fnUseWriteAheadLog(SqliteDatabase& database) {
 }
 
 std::unique_ptr<SqliteDatabase> fnCreateDatabase(const std::string& path) {
-  auto database = std::make_unique<SqliteDatabase>(path, SqliteDatabase::OpenMode::kCreate, kBusyTimeoutMs);
+  // Made private before SQLite opens it; its write-ahead log and shared memory files take the
+  // database file's mode.
+  if (!fnCreatePrivateFile(path)) throw EStoreError(path + " appeared while it was being created");
+  std::unique_ptr<SqliteDatabase> database;
   try {
+    database = std::make_unique<SqliteDatabase>(path, kBusyTimeoutMs);
     fnUseWriteAheadLog(*database);
     database->fnExecute(fnTrim(fnLoadResourceText(kSchemaResource)));
     return database;
@@ -133,15 +160,15 @@ std::unique_ptr<SqliteDatabase> fnCreateDatabase(const std::string& path) {
 struct AssignmentStore::Impl {
   Impl(std::string dir, TArchivoLog& log_file) : system_dir(std::move(dir)), log(log_file) {}
 
-  // The connections and the cipher of an open store; they stay until the store is destroyed.
+  // The connections and the key of an open store; they stay until the store is destroyed.
   struct Open {
     SqliteDatabase& writer;
-    const PasswordCipher& cipher;
+    PasswordKey key;
   };
   Open fnOpened() {
     const std::lock_guard<std::mutex> lock(mutex);
     if (!writer) throw EStoreError(failure);
-    return Open{*writer, *cipher};
+    return Open{*writer, PasswordKey{cipher.get(), key_problem}};
   }
 
   // A reading connection used by one thread at a time, returned to the idle list afterwards.
@@ -156,8 +183,7 @@ struct AssignmentStore::Impl {
           return;
         }
       }
-      database_ = std::make_unique<SqliteDatabase>(impl_.DatabasePath(), SqliteDatabase::OpenMode::kExisting,
-                                                   kBusyTimeoutMs);
+      database_ = std::make_unique<SqliteDatabase>(impl_.DatabasePath(), kBusyTimeoutMs);
     }
     ~Reader() {
       const std::lock_guard<std::mutex> lock(impl_.mutex);
@@ -179,7 +205,7 @@ struct AssignmentStore::Impl {
       Reader reader(*this);
       SqliteStatement statement = reader.database().fnPrepare(sql);
       if (name) statement.fnBindText(1, *name);
-      const PasswordCipher* opener = password == PasswordField::kOpened ? &open.cipher : nullptr;
+      const PasswordCipher* opener = password == PasswordField::kOpened ? &open.key.fnOpener() : nullptr;
       std::vector<DriveAssignment> rows;
       while (statement.fnStep()) rows.push_back(fnReadRow(statement, opener));
       return rows;
@@ -200,32 +226,82 @@ struct AssignmentStore::Impl {
 
   std::string DatabasePath() const { return system_dir + kDatabaseFileName; }
 
-  void fnOpenFiles() {
+  // The key's state after loading it for `database`. A missing key is made only while the store
+  // holds no sealed value: beside sealed values a new key would leave them unreadable for good.
+  struct KeyState {
+    std::unique_ptr<PasswordCipher> cipher;
+    std::string problem;  // empty: the key is there and opens the sealed values
+    std::size_t sealed_count = 0;
+  };
+  KeyState fnLoadKey(SqliteDatabase& database) const {
+    std::vector<std::string> sealed;
+    SqliteStatement passwords = database.fnPrepare(kSelectPasswords);
+    while (passwords.fnStep()) {
+      std::string value = passwords.fnColumnText(0);
+      if (PasswordCipher::fniIsSealed(value)) sealed.push_back(std::move(value));
+    }
+    KeyState state;
+    state.sealed_count = sealed.size();
+    try {
+      state.cipher = std::make_unique<PasswordCipher>(system_dir, sealed.empty() ? KeyCreation::kAllowed
+                                                                                 : KeyCreation::kForbidden);
+    } catch (const std::exception& error) {
+      state.problem = error.what();
+      return state;
+    }
+    const auto opens = [&](const std::string& value) {
+      try {
+        state.cipher->fnUnseal(value);
+        return true;
+      } catch (const EPasswordError&) {
+        return false;
+      }
+    };
+    if (!sealed.empty() && std::none_of(sealed.begin(), sealed.end(), opens)) {
+      state.problem = PasswordCipher::fnKeyName(system_dir) + " does not open the store's sealed passwords";
+    }
+    return state;
+  }
+
+  // Opens the database and loads the key. Returns a line for the log when the key is not usable,
+  // else empty text.
+  std::string fnOpenFiles() {
     {
       const std::lock_guard<std::mutex> lock(mutex);
-      if (writer) return;  // already open; connections in use stay valid
+      if (writer) return "";  // already open; connections in use stay valid
     }
     const std::string path = DatabasePath();
     std::error_code unknown;  // a path that cannot be examined fails at the creation below
     std::unique_ptr<SqliteDatabase> database;
     if (std::filesystem::exists(path, unknown)) {
-      database = std::make_unique<SqliteDatabase>(path, SqliteDatabase::OpenMode::kExisting, kBusyTimeoutMs);
+      database = std::make_unique<SqliteDatabase>(path, kBusyTimeoutMs);
       fnUseWriteAheadLog(*database);
     } else {
       database = fnCreateDatabase(path);
     }
-    auto password_cipher = std::make_unique<PasswordCipher>(system_dir);
+    KeyState key = fnLoadKey(*database);
     const std::lock_guard<std::mutex> lock(mutex);
-    cipher = std::move(password_cipher);
+    cipher = std::move(key.cipher);
+    key_problem = key.problem;
     writer = std::move(database);
+    if (key.problem.empty()) return "";
+    std::string report = key.problem + ". ";
+    if (key.sealed_count > 0) {
+      report += "The store holds " + std::to_string(key.sealed_count) +
+                " sealed passwords, kept as they are; no new key was made. ";
+    }
+    return report + PasswordCipher::fnKeyRemedy(system_dir) +
+           " and restart the service. Until then getall and the changes that give a password fail; "
+           "everything else works.";
   }
 
   const std::string system_dir;
   TArchivoLog& log;
 
-  std::mutex mutex;  // guards the four members below
+  std::mutex mutex;  // guards the five members below
   std::string failure = "The local database is not open";
-  std::unique_ptr<PasswordCipher> cipher;
+  std::unique_ptr<PasswordCipher> cipher;  // null when no key could be loaded
+  std::string key_problem;                 // empty when the key is there and right
   std::unique_ptr<SqliteDatabase> writer;  // null until the store is open; used under writer_mutex
   std::vector<std::unique_ptr<SqliteDatabase>> idle_readers;
 
@@ -241,8 +317,9 @@ std::string AssignmentStore::DatabasePath() const { return impl_->DatabasePath()
 
 void AssignmentStore::fnActivarAlmacenamiento() {
   std::string line;
+  std::string key_report;
   try {
-    impl_->fnOpenFiles();
+    key_report = impl_->fnOpenFiles();
     line = "Base de datos local abierto: " + DatabasePath();
   } catch (const std::exception& error) {
     {
@@ -253,6 +330,7 @@ void AssignmentStore::fnActivarAlmacenamiento() {
   }
   try {
     impl_->log.fnAddToLog(line);
+    if (!key_report.empty()) impl_->log.fnAddToLog(key_report);
   } catch (const std::exception&) {
     // A log that cannot be written has nowhere to report it; the store's state stands.
   }
@@ -271,7 +349,7 @@ std::vector<DriveAssignment> AssignmentStore::fnListActiveByGroup(std::string_vi
 }
 
 void AssignmentStore::fnAddAssignment(const AssignmentValues& values) {
-  const CheckedValues checked = fnGuarded([&] { return fnCheckValues(values, impl_->fnOpened().cipher); });
+  const CheckedValues checked = fnGuarded([&] { return fnCheckValues(values, impl_->fnOpened().key); });
   impl_->fnModify(kInsert, [&](SqliteStatement& statement) { fnBindValues(statement, values, checked); });
 }
 
@@ -279,7 +357,7 @@ void AssignmentStore::fnUpdateAssignment(std::string_view netdriveid, const Assi
   const std::int64_t id = fnParseInteger("netdriveid", netdriveid);
   const std::int64_t enabled = fnParseInteger("ndenabled", values.ndenabled);
   const std::int64_t deleted = fnParseInteger("nddeleted", values.nddeleted);
-  const CheckedValues checked = fnGuarded([&] { return fnCheckValues(values, impl_->fnOpened().cipher); });
+  const CheckedValues checked = fnGuarded([&] { return fnCheckValues(values, impl_->fnOpened().key); });
   impl_->fnModify(kUpdate, [&](SqliteStatement& statement) {
     fnBindValues(statement, values, checked);
     statement.fnBindInt64(9, enabled);

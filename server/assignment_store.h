@@ -34,7 +34,7 @@ struct AssignmentValues {
   std::string ndpath;
   std::string ndcususr;
   std::string ndcususer;
-  std::string ndcuspass;  // plain text; encrypted at rest by the store
+  std::string ndcuspass;  // plain text; encrypted at rest by the store (an empty one stays empty)
   std::string ndenabled;  // used by fnUpdateAssignment only
   std::string nddeleted;  // used by fnUpdateAssignment only
 };
@@ -54,6 +54,12 @@ class AssignmentStore {
   // Opens the database, creating it with the embedded schema "SQLDATA01" when missing, and logs
   // "Base de datos local abierto: <path>" or "<class> error raised, con mensaje : <message>".
   // Never throws; after a failure every other operation throws EStoreError.
+  //
+  // Then loads the passwords' key, making one only while the store holds no sealed password. A key
+  // that is missing, unreadable or not the one the sealed passwords open with is logged with how
+  // to mend it; the store then stays open, but opening passwords (fnListActive and listings with
+  // PasswordField::kOpened) and storing a non-empty password throw EStoreError. No sealed value
+  // is touched, so putting the right key back and opening the store again makes them all readable.
   void fnActivarAlmacenamiento();
 
   std::vector<DriveAssignment> fnListActive();

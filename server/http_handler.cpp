@@ -1,11 +1,15 @@
 #include "server/http_handler.h"
 
 #include <exception>
+#include <span>
+#include <stdexcept>
 #include <string_view>
 
 #include "protocol/record_text.h"
 #include "protocol/wire.h"
+#include "server/admin_allow_list.h"
 #include "server/assignment_store.h"
+#include "server/change_audit.h"
 #include "server/drive_resolution.h"
 #include "system/archivo_log.h"
 #include "text/text_rules.h"
@@ -22,6 +26,20 @@ HttpAnswer HomePage() { return {200, "text/html", std::string(kDefaultCharset), 
 HttpAnswer NotServed() { return {}; }
 // The console must tell a store it could not read from an empty one.
 HttpAnswer ServerError() { return {500, "", "", ""}; }
+HttpAnswer Forbidden() { return {403, "", "", ""}; }
+
+// The text fields of an assignment as the query gives them. A value the record format cannot carry
+// would come back out of getall and drivebyuser as other fields or records (a forged drive for the
+// client to connect), so it is refused before anything is stored.
+void fnCheckTextFields(const QueryParameters& query) {
+  for (const std::string_view key :
+       {kKeyUserName, kKeyGroupName, kKeyLetter, kKeyPath, kKeyOwnUserName, kKeyOwnPassword}) {
+    if (!fniFitsInRecordField(query.fnValue(key))) {
+      throw std::invalid_argument("The value of " + std::string(key) +
+                                  " holds a character a record cannot carry (\";\", \"|\" or a control character)");
+    }
+  }
+}
 
 AssignmentValues ValuesOf(const QueryParameters& query) {
   AssignmentValues values;
@@ -47,11 +65,13 @@ HttpAnswer ServeDriveByUser(const QueryParameters& query, const HandlerContext& 
 }
 
 HttpAnswer ServeAddDrive(const QueryParameters& query, const HandlerContext& context) {
+  fnCheckTextFields(query);
   context.store.fnAddAssignment(ValuesOf(query));
   return Done();
 }
 
 HttpAnswer ServeEditDrive(const QueryParameters& query, const HandlerContext& context) {
+  fnCheckTextFields(query);
   context.store.fnUpdateAssignment(query.fnValue(kKeyId), ValuesOf(query));
   return Done();
 }
@@ -82,32 +102,67 @@ HttpAnswer ServeGetAll(const QueryParameters&, const HandlerContext& context) {
   return List(fnTrim(records));
 }
 
+enum class Access { kAnyone, kAdministrators };
+enum class Effect { kReads, kChanges };
+
 struct Endpoint {
   std::string_view path;
+  Access access;
   HttpAnswer (*action)(const QueryParameters&, const HandlerContext&);
+  Effect effect = Effect::kReads;
+  std::span<const std::string_view> audited_keys = {};  // what the log records of a change
 };
 
-// Checked in this order; the first match serves the request.
+constexpr std::string_view kAddKeys[] = {
+    kKeyType, kKeyUserName, kKeyGroupName, kKeyLetter, kKeyPath, kKeyOwnAccount, kKeyOwnUserName, kKeyOwnPassword};
+constexpr std::string_view kEditKeys[] = {
+    kKeyId, kKeyType, kKeyUserName, kKeyGroupName, kKeyLetter, kKeyPath,
+    kKeyOwnAccount, kKeyOwnUserName, kKeyOwnPassword, kKeyEnabled, kKeyDeleted};
+constexpr std::string_view kIdKey[] = {kKeyId};
+constexpr std::string_view kObjectKey[] = {kKeyObject};
+
+// Checked in this order; the first match serves the request. Every client may ask for its user's
+// drives; changing the assignments, or reading all of them with their passwords, is for the
+// administrators' machines only.
 constexpr Endpoint kEndpoints[] = {
-    {kPathRoot, ServeHomePage},
-    {kPathIndex, ServeHomePage},
-    {kPathDriveByUser, ServeDriveByUser},
-    {kPathAddDrive, ServeAddDrive},
-    {kPathEditDrive, ServeEditDrive},
-    {kPathDelDrive, ServeDelDrive},
-    {kPathDelObject, ServeDelObject},
-    {kPathClearDb, ServeClearDb},
-    {kPathGetAll, ServeGetAll},
+    {kPathRoot, Access::kAnyone, ServeHomePage},
+    {kPathIndex, Access::kAnyone, ServeHomePage},
+    {kPathDriveByUser, Access::kAnyone, ServeDriveByUser},
+    {kPathAddDrive, Access::kAdministrators, ServeAddDrive, Effect::kChanges, kAddKeys},
+    {kPathEditDrive, Access::kAdministrators, ServeEditDrive, Effect::kChanges, kEditKeys},
+    {kPathDelDrive, Access::kAdministrators, ServeDelDrive, Effect::kChanges, kIdKey},
+    {kPathDelObject, Access::kAdministrators, ServeDelObject, Effect::kChanges, kObjectKey},
+    {kPathClearDb, Access::kAdministrators, ServeClearDb, Effect::kChanges},
+    {kPathGetAll, Access::kAdministrators, ServeGetAll},
 };
 
-HttpAnswer Dispatch(const Endpoint& endpoint, const QueryParameters& query, const HandlerContext& context) {
+bool fniAllowed(const Endpoint& endpoint, const HttpRequest& request, const HandlerContext& context) {
+  if (endpoint.access == Access::kAnyone) return true;
+  static const AdminAllowList kLoopbackOnly;
+  const AdminAllowList& allowed = context.admin_allow != nullptr ? *context.admin_allow : kLoopbackOnly;
+  return allowed.fniAllows(request.client_address);
+}
+
+HttpAnswer Dispatch(const Endpoint& endpoint, const HttpRequest& request, const HandlerContext& context) {
+  if (!fniAllowed(endpoint, request, context)) {
+    context.log.fnAddToLog("HTTP request refused: 403 " + std::string(endpoint.path) + " (" + request.client_address +
+                           ")");
+    return Forbidden();
+  }
+  const QueryParameters& query = request.parameters;
+  const std::string name(endpoint.path.substr(1));  // "adddrive.html"
+  HttpAnswer answer;
   try {
-    return endpoint.action(query, context);
+    answer = endpoint.action(query, context);
   } catch (const std::exception& error) {
-    // Logged as "<endpoint without its leading slash> <message>", e.g. "adddrive.html ...".
-    context.log.fnAddToLog(std::string(endpoint.path.substr(1)) + " " + error.what());
+    context.log.fnAddToLog(name + " " + error.what());
     return Failed();
   }
+  // Outside the guard above: a change that is made is never answered as failed.
+  if (endpoint.effect == Effect::kChanges) {
+    context.log.fnAddToLog(fnChangeAuditLine(name, request.client_address, endpoint.audited_keys, query));
+  }
+  return answer;
 }
 
 }  // namespace
@@ -115,7 +170,7 @@ HttpAnswer Dispatch(const Endpoint& endpoint, const QueryParameters& query, cons
 HttpAnswer wsLocalHttpServerCommandGet(const HttpRequest& request, const HandlerContext& context) {
   if (request.method != "get") return NotServed();
   for (const Endpoint& endpoint : kEndpoints) {
-    if (request.path == endpoint.path) return Dispatch(endpoint, request.parameters, context);
+    if (request.path == endpoint.path) return Dispatch(endpoint, request, context);
   }
   return NotServed();
 }

@@ -9,23 +9,29 @@
 
 namespace tessary {
 
+class AdminAllowList;
 class AssignmentStore;
 class Directory;
 class TArchivoLog;
 
-// What the handler reaches: the store, the log, and the directory with the machine's domain
-// (directory null: none, users get their own drives only).
+// What the handler reaches: the store, the log, the directory with the machine's domain (directory
+// null: none, users get their own drives only), and who may use the administrative endpoints (null:
+// the machine itself only).
 struct HandlerContext {
   AssignmentStore& store;
   TArchivoLog& log;
   Directory* directory = nullptr;
   std::string domain;
+  const AdminAllowList* admin_allow = nullptr;
 };
 
 // Serves GET requests for the home page, drivebyuser, adddrive, editdrive, deldrive, delobject,
 // cleardb and getall (".html" paths); any other method or path gets an empty answer without media
-// type. A changing request answers the done token, or on failure an empty body and the log line
-// "<endpoint>.html <message>". Throws only when the log itself cannot be written.
+// type. A changing request answers the done token and logs the change (change_audit.h), or on
+// failure answers an empty body and logs "<endpoint>.html <message>". The administrative endpoints
+// (all but the home page and drivebyuser) answer a client the allow list does not name with status
+// 403 and an empty body, logging "HTTP request refused: 403 <path> (<address>)". Throws only when
+// the log itself cannot be written.
 HttpAnswer wsLocalHttpServerCommandGet(const HttpRequest& request, const HandlerContext& context);
 
 }  // namespace tessary

@@ -13,6 +13,9 @@ struct HttpRequest {
   std::string method;  // trimmed, lower-cased: "get", "post", ...
   std::string path;    // without the query, percent-decoded, lower-cased, not trimmed
   QueryParameters parameters;
+  // The client's IP address as text, an IPv4-mapped IPv6 address in its IPv4 form; set by the
+  // listener, not by fnParseRequest.
+  std::string client_address;
 };
 
 // Normalises a request line's method and target (as sent: "/path?query").

@@ -64,6 +64,18 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
 std::string_view StdView(beast::string_view text) { return {text.data(), text.size()}; }
 
+// The peer's address as the log and the access rules read it: an IPv4 client of a dual-stack socket
+// in its IPv4 form; "?" when the peer has gone.
+std::string ClientAddressOf(const tcp::socket& socket) {
+  error_code error;
+  const auto address = socket.remote_endpoint(error).address();
+  if (error) return "?";
+  if (address.is_v6() && address.to_v6().is_v4_mapped()) {
+    return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6()).to_string();
+  }
+  return address.to_string();
+}
+
 // Takes the answer's body: a drive list or a whole store is not copied again.
 http::response<http::string_body> ResponseFor(HttpAnswer&& answer) {
   http::response<http::string_body> response{static_cast<http::status>(answer.status), 11};
@@ -223,7 +235,7 @@ class HttpServer::Impl {
     } else if (RequestLineLength(parser.get()) > limits_.max_request_line) {
       answer = Refuse(http::status::uri_too_long, *connection);
     } else {
-      answer = Answer(parser.get());
+      answer = Answer(parser.get(), *connection);
     }
     auto response = ResponseFor(std::move(answer));
     connection->ArmDeadline(limits_.write_timeout);
@@ -232,20 +244,23 @@ class HttpServer::Impl {
     connection->socket.shutdown(tcp::socket::shutdown_send, error);
   }
 
-  HttpAnswer Answer(const http::request<http::string_body>& message) {
+  // An error escaping the handler is the server's own business: the client gets status 500 and
+  // nothing else, the log gets the message (the target is left out: it may carry a password).
+  HttpAnswer Answer(const http::request<http::string_body>& message, const Connection& connection) {
+    const std::string client = ClientAddressOf(connection.socket);
     try {
-      return handler_(fnParseRequest(StdView(message.method_string()), StdView(message.target())));
+      HttpRequest request = fnParseRequest(StdView(message.method_string()), StdView(message.target()));
+      request.client_address = client;
+      return handler_(request);
     } catch (const std::exception& error) {
-      return {500, "", "", error.what()};
+      LogQuietly("HTTP request failed: 500 Internal Server Error (" + client + "): " + error.what());
+      return {500, "", "", ""};
     }
   }
 
   HttpAnswer Refuse(http::status status, const Connection& connection) {
-    error_code error;
-    const auto peer = connection.socket.remote_endpoint(error);
     LogQuietly("HTTP request refused: " + std::to_string(static_cast<unsigned>(status)) + " " +
-               std::string(http::obsolete_reason(status)) + " (" + (error ? "?" : peer.address().to_string()) +
-               ")");
+               std::string(http::obsolete_reason(status)) + " (" + ClientAddressOf(connection.socket) + ")");
     return {static_cast<unsigned>(status), "", "", ""};
   }
 

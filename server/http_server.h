@@ -40,7 +40,8 @@ struct HttpServerLimits {
 class HttpServer {
  public:
   // Called on a worker thread for each request read in full. An exception it throws becomes an
-  // answer with status 500 and the exception's message as body.
+  // answer with status 500 and an empty body, and the log line
+  // "HTTP request failed: 500 Internal Server Error (<address>): <message>".
   using Handler = std::function<HttpAnswer(const HttpRequest&)>;
 
   // `log` receives a line for every refused request; it must outlive the server.

@@ -57,8 +57,10 @@ std::string PasswordCipher::fnSeal(std::string_view plain) const {
   return std::string(kSealedPrefix) + fnBase64Encode(fnSealBytes(plain));
 }
 
+bool PasswordCipher::fniIsSealed(std::string_view stored) { return stored.starts_with(kSealedPrefix); }
+
 std::string PasswordCipher::fnUnseal(std::string_view stored) const {
-  if (!stored.starts_with(kSealedPrefix)) return std::string(stored);
+  if (!fniIsSealed(stored)) return std::string(stored);
   const auto sealed = fnBase64Decode(stored.substr(kSealedPrefix.size()));
   std::optional<std::string> plain;
   if (sealed) plain = fnUnsealBytes(*sealed);

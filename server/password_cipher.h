@@ -18,12 +18,17 @@ class EPasswordError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Whether a missing key may be made: only while no sealed value exists, since a new key beside
+// sealed values would leave them unreadable for good.
+enum class KeyCreation { kAllowed, kForbidden };
+
 class PasswordCipher {
  public:
-  // Loads the key kept in `system_dir` (ending in a separator), making it on first use.
-  // Throws EInOutError when the key can be neither read nor made. On Windows the system keeps the
-  // key and `system_dir` is not used.
-  explicit PasswordCipher(const std::string& system_dir);
+  // Loads the key kept in `system_dir` (ending in a separator), making it when it is missing and
+  // `creation` allows. Throws EInOutError when the key can be neither read nor made, EPasswordError
+  // when it is missing and may not be made. On Windows the system keeps the key and `system_dir` is
+  // not used.
+  explicit PasswordCipher(const std::string& system_dir, KeyCreation creation = KeyCreation::kAllowed);
   ~PasswordCipher();
   PasswordCipher(const PasswordCipher&) = delete;
   PasswordCipher& operator=(const PasswordCipher&) = delete;
@@ -32,6 +37,14 @@ class PasswordCipher {
   std::string fnSeal(std::string_view plain) const;
   // The password of a stored value; throws EPasswordError when a sealed value does not open.
   std::string fnUnseal(std::string_view stored) const;
+
+  // Whether a stored value is sealed (carries the prefix) rather than plain text.
+  static bool fniIsSealed(std::string_view stored);
+
+  // For messages to the administrator: what the key is ("The key file /var/lib/tessary/netdrivebd.key")
+  // and how to put the right one back.
+  static std::string fnKeyName(const std::string& system_dir);
+  static std::string fnKeyRemedy(const std::string& system_dir);
 
  private:
   // The platform part: raw bytes in, raw bytes out; nullopt when the bytes do not open.

@@ -133,10 +133,19 @@ struct PasswordCipher::Key {
   }
 };
 
-PasswordCipher::PasswordCipher(const std::string& system_dir) : key_(std::make_unique<Key>()) {
+std::string PasswordCipher::fnKeyName(const std::string& system_dir) {
+  return "The key file " + system_dir + kKeyFileName;
+}
+
+std::string PasswordCipher::fnKeyRemedy(const std::string& system_dir) {
+  return "Restore " + system_dir + kKeyFileName + " from a backup (owner the service's user, mode 0600)";
+}
+
+PasswordCipher::PasswordCipher(const std::string& system_dir, KeyCreation creation) : key_(std::make_unique<Key>()) {
   if (key_->algorithm == nullptr) throw EPasswordError("AES-256-GCM is not available");
   const std::string path = system_dir + kKeyFileName;
   if (fnReadKey(path, key_->bytes)) return;
+  if (creation == KeyCreation::kForbidden) throw EPasswordError(fnKeyName(system_dir) + " is missing");
   if (fnMakeKey(path, key_->bytes)) return;
   if (!fnReadKey(path, key_->bytes)) throw EInOutError("The key file " + path + " vanished while it was made");
 }

@@ -38,7 +38,15 @@ std::string fnTakeBlob(const DATA_BLOB& blob) {
 
 struct PasswordCipher::Key {};
 
-PasswordCipher::PasswordCipher(const std::string& /*system_dir*/) : key_(std::make_unique<Key>()) {}
+// The system keeps the key; it is never missing, only another machine's.
+PasswordCipher::PasswordCipher(const std::string& /*system_dir*/, KeyCreation /*creation*/)
+    : key_(std::make_unique<Key>()) {}
+
+std::string PasswordCipher::fnKeyName(const std::string& /*system_dir*/) { return "This machine's DPAPI key"; }
+
+std::string PasswordCipher::fnKeyRemedy(const std::string& /*system_dir*/) {
+  return "Move the store back to the machine that sealed its passwords";
+}
 
 PasswordCipher::~PasswordCipher() = default;
 

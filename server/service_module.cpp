@@ -1,12 +1,14 @@
 #include "server/service_module.h"
 
 #include <exception>
+#include <stdexcept>
 #include <string>
 
 #include "directory/directory.h"
 #include "directory/host_info.h"
 #include "server/assignment_store.h"
 #include "server/http_server.h"
+#include "server/server_settings.h"
 #include "system/archivo_log.h"
 #include "system/errors.h"
 #include "system/windows_dir.h"
@@ -32,6 +34,7 @@ void TSrvTessarySrv::ServiceStart() {
   seLocalBasedatos = std::make_unique<AssignmentStore>(sWindowsDir, *log_);
   seLocalBasedatos->fnActivarAlmacenamiento();
   fnActivarDirectorio();
+  fnActivarAccesoAdministrativo();
   fnActivarHTTP();
 }
 
@@ -52,6 +55,23 @@ void TSrvTessarySrv::fnActivarDirectorio() {
   }
 }
 
+void TSrvTessarySrv::fnActivarAccesoAdministrativo() {
+  try {
+    const AdminAllowSetting setting = fnReadAdminAllowSetting();
+    if (setting.entries.find_first_not_of(", \t\r\n") == std::string::npos) return;
+    try {
+      admin_allow_.fnAddEntries(setting.entries);
+    } catch (const std::invalid_argument& error) {
+      throw std::invalid_argument(setting.source + ": " + error.what());
+    }
+  } catch (const std::exception& error) {
+    log_->fnAddToLog(fnErrorClassName(error) + " error raised, con mensaje : " + error.what() +
+                     "; administration stays limited to " + admin_allow_.Text());
+    return;
+  }
+  log_->fnAddToLog("Administration allowed from: " + admin_allow_.Text());
+}
+
 void TSrvTessarySrv::fnActivarHTTP() {
   auto server = std::make_unique<HttpServer>([this](const HttpRequest& request) { return fnAnswer(request); }, *log_);
   try {
@@ -65,7 +85,8 @@ void TSrvTessarySrv::fnActivarHTTP() {
 }
 
 HttpAnswer TSrvTessarySrv::fnAnswer(const HttpRequest& request) {
-  return wsLocalHttpServerCommandGet(request, HandlerContext{*seLocalBasedatos, *log_, NTADS21.get(), sDominio});
+  return wsLocalHttpServerCommandGet(request,
+                                     HandlerContext{*seLocalBasedatos, *log_, NTADS21.get(), sDominio, &admin_allow_});
 }
 
 }  // namespace tessary

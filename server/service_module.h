@@ -7,6 +7,7 @@
 #include <string>
 
 #include "protocol/wire.h"
+#include "server/admin_allow_list.h"
 #include "server/http_handler.h"
 
 namespace tessary {
@@ -33,8 +34,9 @@ class TSrvTessarySrv {
 
   // The start steps, in order: the system folder; the log "netdrivebd.log" there and the line
   // "Iniciando servicio"; the domain name, lower-cased and trimmed, logged as "Dominio: <name>"; the
-  // line "Windows: <system folder>"; the store; the directory; the HTTP interface. A store or HTTP
-  // failure is logged and the start goes on without it. Throws only when the log cannot be written.
+  // line "Windows: <system folder>"; the store; the directory; the administrators' addresses; the
+  // HTTP interface. A store or HTTP failure is logged and the start goes on without it. Throws only
+  // when the log cannot be written.
   void ServiceStart();
 
   // Switches the HTTP interface off (requests already running finish first), logs "Parando servicio"
@@ -48,6 +50,10 @@ class TSrvTessarySrv {
   // Opens the directory the directory settings name. Settings that cannot be used are logged, and
   // every drive list then fails, rather than telling clients their group drives are gone.
   void fnActivarDirectorio();
+  // Reads which addresses besides the machine's own may use the administrative endpoints and logs
+  // them when there are any. A setting that cannot be read or used is logged, and the machine's own
+  // addresses stay the only ones.
+  void fnActivarAccesoAdministrativo();
   // Listens on the HTTP port and logs "Servicio HTTP iniciado puerto <port>", or logs why it could not.
   void fnActivarHTTP();
   HttpAnswer fnAnswer(const HttpRequest& request);
@@ -58,6 +64,7 @@ class TSrvTessarySrv {
   std::unique_ptr<TArchivoLog> log_;
   std::unique_ptr<AssignmentStore> seLocalBasedatos;
   std::unique_ptr<Directory> NTADS21;  // where users' groups come from
+  AdminAllowList admin_allow_;
   std::unique_ptr<HttpServer> wsLocalHttpServer;
 };
 

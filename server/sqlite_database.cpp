@@ -19,11 +19,10 @@ int fnSqlLength(std::string_view text) {
 
 }  // namespace
 
-SqliteDatabase::SqliteDatabase(const std::string& path, OpenMode mode, int busy_timeout_ms) {
+SqliteDatabase::SqliteDatabase(const std::string& path, int busy_timeout_ms) {
   fnLoadSqliteApi();
   // One thread at a time per connection is our contract, so SQLite's own mutexes are not needed.
-  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
-  if (mode == OpenMode::kCreate) flags |= SQLITE_OPEN_CREATE;
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
   const int result = sqlite3_open_v2(path.c_str(), &handle_, flags, nullptr);
   if (result != SQLITE_OK) {
     // A handle is returned even on failure, carrying the message.

@@ -24,11 +24,9 @@ class SqliteStatement;
 
 class SqliteDatabase {
  public:
-  enum class OpenMode { kExisting, kCreate };
-
-  // Opens the file at `path`; kExisting fails when there is none. Waits up to `busy_timeout_ms`
-  // for locks held by other connections.
-  SqliteDatabase(const std::string& path, OpenMode mode, int busy_timeout_ms);
+  // Opens the file at `path`, which must exist (an empty file is an empty database). Waits up to
+  // `busy_timeout_ms` for locks held by other connections.
+  SqliteDatabase(const std::string& path, int busy_timeout_ms);
   ~SqliteDatabase();
   SqliteDatabase(const SqliteDatabase&) = delete;
   SqliteDatabase& operator=(const SqliteDatabase&) = delete;

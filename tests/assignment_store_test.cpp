@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "system/archivo_log.h"
+#include "tests/log_messages.h"
 #include "tests/sqlite_raw.h"
 #include "tests/temp_dir.h"
 
@@ -351,6 +352,106 @@ TEST_F(StoreTest, TamperedPasswordFailsTheReadingOperation) {
   EXPECT_THROW(store_.fnListByUser("ana"), EStoreError);
   EXPECT_THROW(store_.fnListActive(), EStoreError);
   EXPECT_EQ(store_.fnListByUser("luis").size(), 1u) << "other rows still read";
+}
+
+// A key file moved away, or replaced by another, must not cost the sealed passwords: no key is made
+// in its place, what needs no password goes on working, and putting the key back opens them all.
+TEST_F(StoreTest, AMissingOrForeignKeyKeepsTheSealedPasswords) {
+  store_.fnActivarAlmacenamiento();
+  AssignmentValues with_password = Values("ana", "ana");
+  with_password.ndcususr = "1";
+  with_password.ndcuspass = "secreto";
+  store_.fnAddAssignment(with_password);
+  store_.fnAddAssignment(Values("luis", "luis"));
+  const std::string key_file = dir_.dir() + "netdrivebd.key";
+  const std::string original_key = ReadFile(key_file);
+  const std::string select_sealed = "SELECT ndcuspass FROM tlbNetDrive WHERE ndusername='ana'";
+  const std::string sealed = RawQuery(DatabasePath(), select_sealed).at(0).at(0).value();
+
+  struct Case {
+    std::string name;
+    std::string key_bytes;  // empty: no key file at all
+    std::string problem;
+  };
+  const Case cases[] = {
+      {"moved away", "", "The key file " + key_file + " is missing"},
+      {"another key", std::string(32, 'K'), "The key file " + key_file + " does not open the store's sealed passwords"},
+  };
+  for (const Case& test_case : cases) {
+    SCOPED_TRACE(test_case.name);
+    std::filesystem::remove(key_file);
+    if (!test_case.key_bytes.empty()) {
+      std::ofstream(key_file, std::ios::binary) << test_case.key_bytes;
+      std::filesystem::permissions(key_file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    }
+    const std::string log_file = dir_.dir() + test_case.name + ".log";
+    TArchivoLog log(log_file);
+    AssignmentStore reopened(dir_.dir(), log);
+    reopened.fnActivarAlmacenamiento();
+
+    EXPECT_EQ(fnLogMessages(log_file),
+              (std::vector<std::string>{
+                  "Base de datos local abierto: " + DatabasePath(),
+                  test_case.problem + ". The store holds 1 sealed passwords, kept as they are; no new key was made. "
+                                      "Restore " + key_file + " from a backup (owner the service's user, mode 0600) "
+                                      "and restart the service. Until then getall and the changes that give a "
+                                      "password fail; everything else works.",
+              }));
+    EXPECT_EQ(std::filesystem::exists(key_file), !test_case.key_bytes.empty());
+    if (!test_case.key_bytes.empty()) EXPECT_EQ(ReadFile(key_file), test_case.key_bytes) << "never replaced";
+
+    EXPECT_THROW(reopened.fnListActive(), EStoreError);
+    EXPECT_EQ(reopened.fnListByUser("ana", PasswordField::kLeftOut).size(), 1u);
+    AssignmentValues another_password = with_password;
+    another_password.ndusername = "eva";
+    EXPECT_THROW(reopened.fnAddAssignment(another_password), EStoreError);
+    EXPECT_THROW(reopened.fnUpdateAssignment(std::to_string(OnlyRowOf("luis").netdriveid), another_password),
+                 EStoreError);
+    EXPECT_TRUE(reopened.fnListByUser("eva", PasswordField::kLeftOut).empty()) << "nothing stored";
+    // Changes that give no password need no key.
+    reopened.fnAddAssignment(Values("eva", "eva"));
+    const auto eva = reopened.fnListByUser("eva", PasswordField::kLeftOut);
+    ASSERT_EQ(eva.size(), 1u);
+    AssignmentValues moved = Values("eva", "eva", "M");
+    reopened.fnUpdateAssignment(std::to_string(eva[0].netdriveid), moved);
+    EXPECT_EQ(reopened.fnListByUser("eva", PasswordField::kLeftOut).at(0).ndletter, "M");
+    reopened.fnDeleteObject("eva");
+    EXPECT_EQ(RawQuery(DatabasePath(), select_sealed).at(0).at(0).value(), sealed) << "the sealed value is kept";
+  }
+
+  std::filesystem::remove(key_file);
+  std::ofstream(key_file, std::ios::binary) << original_key;
+  std::filesystem::permissions(key_file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  const std::string log_file = dir_.dir() + "mended.log";
+  TArchivoLog log(log_file);
+  AssignmentStore mended(dir_.dir(), log);
+  mended.fnActivarAlmacenamiento();
+  EXPECT_EQ(fnLogMessages(log_file), std::vector<std::string>{"Base de datos local abierto: " + DatabasePath()});
+  EXPECT_EQ(mended.fnListByUser("ana").at(0).ndcuspass, "secreto");
+  with_password.ndusername = "eva";
+  mended.fnAddAssignment(with_password);
+  EXPECT_EQ(mended.fnListByUser("eva").at(0).ndcuspass, "secreto");
+}
+
+TEST_F(StoreTest, AnEmptyPasswordStaysEmptyAndNeedsNoKey) {
+  store_.fnActivarAlmacenamiento();
+  store_.fnAddAssignment(Values("ana", "ana"));
+  EXPECT_EQ(RawQuery(DatabasePath(), "SELECT ndcuspass FROM tlbNetDrive").at(0).at(0), "");
+
+  // Without a sealed value a lost key costs nothing, so a new one is made as on the first start.
+  const std::string key_file = dir_.dir() + "netdrivebd.key";
+  std::filesystem::remove(key_file);
+  const std::string log_file = dir_.dir() + "reopened.log";
+  TArchivoLog log(log_file);
+  AssignmentStore reopened(dir_.dir(), log);
+  reopened.fnActivarAlmacenamiento();
+  EXPECT_EQ(fnLogMessages(log_file), std::vector<std::string>{"Base de datos local abierto: " + DatabasePath()});
+  EXPECT_TRUE(std::filesystem::exists(key_file));
+  AssignmentValues with_password = Values("luis", "luis");
+  with_password.ndcuspass = "secreto";
+  reopened.fnAddAssignment(with_password);
+  EXPECT_EQ(reopened.fnListActive().size(), 2u);
+  EXPECT_EQ(reopened.fnListByUser("luis").at(0).ndcuspass, "secreto");
 }
 
 TEST(StoreOpenFailure, IsLoggedAndEveryOperationFails) {

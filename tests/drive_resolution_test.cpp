@@ -109,8 +109,9 @@ TEST_F(DriveResolutionTest, ForeignKeyFileFailsOnlyWhatCarriesPasswords) {
   AssignmentStore restored(dir_.dir(), log_);
   restored.fnActivarAlmacenamiento();
   const auto ask = [&](const std::string& target) {
-    return wsLocalHttpServerCommandGet(fnParseRequest("GET", target),
-                                       HandlerContext{restored, log_, &directory_, "contoso"});
+    HttpRequest request = fnParseRequest("GET", target);
+    request.client_address = "127.0.0.1";
+    return wsLocalHttpServerCommandGet(request, HandlerContext{restored, log_, &directory_, "contoso"});
   };
 
   const HttpAnswer drives = ask("/drivebyuser.html?username=ana");

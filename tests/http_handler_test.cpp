@@ -4,7 +4,10 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "text/text_rules.h"
+#include "server/admin_allow_list.h"
 #include "tests/file_bytes.h"
 #include "tests/store_fixture.h"
 
@@ -18,8 +21,12 @@ const std::string kListType = "text; charset=utf-8";
 
 class HttpHandlerTest : public StoreFixture {
  protected:
-  HttpAnswer Ask(const std::string& method, const std::string& target) {
-    return wsLocalHttpServerCommandGet(fnParseRequest(method, target), HandlerContext{store_, log_, nullptr, ""});
+  // A request from `client` (the server's own machine unless named), allowed as `admin_allow` says.
+  HttpAnswer Ask(const std::string& method, const std::string& target, const std::string& client = "127.0.0.1",
+                 const AdminAllowList* admin_allow = nullptr) {
+    HttpRequest request = fnParseRequest(method, target);
+    request.client_address = client;
+    return wsLocalHttpServerCommandGet(request, HandlerContext{store_, log_, nullptr, "", admin_allow});
   }
   HttpAnswer Get(const std::string& target) { return Ask("GET", target); }
 
@@ -82,17 +89,21 @@ TEST_F(HttpHandlerTest, AnswersEachKindOnAnEmptyStore) {
     EXPECT_EQ(answer.body, c.body);
   }
   const std::vector<std::string> only_opening = {"Base de datos local abierto: " + dir_.dir() + "netdrivebd.db3"};
-  EXPECT_EQ(LogMessages(), only_opening) << "no failure logged";
+  std::vector<std::string> other_than_changes;  // the changes made are logged as such
+  for (const std::string& message : LogMessages()) {
+    if (!message.starts_with("Change by 127.0.0.1: ")) other_than_changes.push_back(message);
+  }
+  EXPECT_EQ(other_than_changes, only_opening) << "no failure logged";
 }
 
 TEST_F(HttpHandlerTest, AddedAssignmentComesBackAsFullRecordWhateverTheKeyCase) {
   ExpectDone(Get(
       "/adddrive.html?TIPO=1&UserName=ventas&GROUPNAME=ventas&Letra=S&RUTA=%5C%5Cfs01%5Cdatos+comunes"
-      "&OUser=1&OUserName=svc%5Fventas&OUserPass=p%C3%A4ss%3Bw%7Cd"));
+      "&OUser=1&OUserName=svc%5Fventas&OUserPass=p%C3%A4ss%7Ew%21d"));
   const auto rows = store_.fnListActive();
   ASSERT_EQ(rows.size(), 1u);
   const std::string id = std::to_string(rows[0].netdriveid);
-  EXPECT_EQ(GetAllBody(), id + ";1;ventas;ventas;S;\\\\fs01\\datos comunes;1;svc_ventas;p\xC3\xA4ss;w|d;1;0|");
+  EXPECT_EQ(GetAllBody(), id + ";1;ventas;ventas;S;\\\\fs01\\datos comunes;1;svc_ventas;p\xC3\xA4ss~w!d;1;0|");
 }
 
 TEST_F(HttpHandlerTest, DecodesValuesBeforeStoringThem) {
@@ -106,7 +117,7 @@ TEST_F(HttpHandlerTest, DecodesValuesBeforeStoringThem) {
 }
 
 TEST_F(HttpHandlerTest, FullRecordsTrimEveryField) {
-  ExpectDone(Get("/adddrive.html?tipo=0&username=ana&groupname=+ana%09&letra=+K+"
+  ExpectDone(Get("/adddrive.html?tipo=0&username=ana&groupname=+ana++&letra=+K+"
                  "&ruta=+%5C%5Cfs%5Cx+&ouser=1&ousername=+adm+&ouserpass=+pw+"));
   const std::string id = std::to_string(store_.fnListByUser("ana").at(0).netdriveid);
   EXPECT_EQ(GetAllBody(), id + ";0;ana;ana;K;\\\\fs\\x;1;adm;pw;1;0|");
@@ -216,6 +227,65 @@ TEST_F(HttpHandlerTest, DriveByUserWithoutNameListsRowsWithEmptyUserName) {
   EXPECT_EQ(Get("/drivebyuser.html").body, "VIDIRAZ2015|" + std::to_string(nameless) + ";0;;;K;\\\\fs\\a;0;;;1;0|");
 }
 
+// Every administrative endpoint, asked with values that would change the store.
+std::vector<std::string> AdministrativeTargets(std::int64_t id) {
+  const std::string row = "tipo=0&username=eva&groupname=eva&letra=M&ruta=%5C%5Cevil%5Cx&ouser=0";
+  return {"/getall.html",
+          "/GETALL.HTML",
+          "/adddrive.html?" + row,
+          "/editdrive.html?id=" + std::to_string(id) + "&" + row + "&enabled=1&deleted=0",
+          "/deldrive.html?id=" + std::to_string(id),
+          "/delobject.html?obj=ana",
+          "/cleardb.html"};
+}
+
+TEST_F(HttpHandlerTest, AdministrativeEndpointsRefuseOtherAddressesWith403AndChangeNothing) {
+  const std::int64_t id = AddRow(UserRow("ana", "K", "\\\\fs\\ana"));
+  const std::string stored = GetAllBody();
+  ASSERT_NE(stored, "");
+  // The listener gives IPv4-mapped clients in their IPv4 form; text that is no address is refused too.
+  for (const std::string client : {"192.0.2.7", "10.0.0.1", "128.0.0.1", "::2", "fd00::7", "::ffff:192.0.2.7", "", "?"}) {
+    for (const std::string& target : AdministrativeTargets(id)) {
+      const HttpAnswer answer = Ask("GET", target, client);
+      EXPECT_EQ(answer.status, 403u) << client << " " << target;
+      EXPECT_EQ(answer.ContentType(), "") << client << " " << target;
+      EXPECT_EQ(answer.body, "") << client << " " << target;
+      const std::string path = fnLowerAscii(target.substr(0, target.find('?')));
+      EXPECT_EQ(LastLogMessage(), "HTTP request refused: 403 " + path + " (" + client + ")");
+    }
+  }
+  EXPECT_EQ(GetAllBody(), stored) << "nothing changed";
+}
+
+TEST_F(HttpHandlerTest, TheMachineItselfAndListedNetworksMayAdminister) {
+  AdminAllowList allowed;
+  allowed.fnAddEntries("192.0.2.0/24, fd00::/64");
+  const std::int64_t id = AddRow(UserRow("ana", "K", "\\\\fs\\ana"));
+  const std::string getall = "/getall.html";
+  for (const std::string client :
+       {"127.0.0.1", "127.10.20.30", "::1", "::ffff:127.0.0.1", "192.0.2.7", "::ffff:192.0.2.7", "fd00::7"}) {
+    EXPECT_EQ(Ask("GET", getall, client, &allowed).status, 200u) << client;
+  }
+  for (const std::string client : {"192.0.3.7", "fd00:0:0:1::7", "::c000:207"}) {
+    EXPECT_EQ(Ask("GET", getall, client, &allowed).status, 403u) << client;
+  }
+  ExpectDone(Ask("GET", "/deldrive.html?id=" + std::to_string(id), "192.0.2.200", &allowed));
+  EXPECT_EQ(GetAllBody(), "");
+}
+
+TEST_F(HttpHandlerTest, HomePageAndDriveListsServeEveryAddress) {
+  AddRow(UserRow("ana", "K", "\\\\fs\\ana"));
+  for (const std::string client : {"192.0.2.7", "fd00::7"}) {
+    EXPECT_EQ(Ask("GET", "/", client).ContentType(), kHtmlLatin1) << client;
+    EXPECT_EQ(Ask("GET", "/index.html", client).ContentType(), kHtmlLatin1) << client;
+    const HttpAnswer list = Ask("GET", "/drivebyuser.html?username=ana", client);
+    EXPECT_EQ(list.status, 200u) << client;
+    EXPECT_EQ(list.body.substr(0, 12), "VIDIRAZ2015|") << client;
+    EXPECT_EQ(Ask("POST", "/cleardb.html", client).status, 200u) << "not served, as before: " << client;
+  }
+  EXPECT_NE(GetAllBody(), "");
+}
+
 // A store whose file is not a database: every operation fails.
 class HttpHandlerBrokenStoreTest : public ::testing::Test {
  protected:
@@ -224,7 +294,9 @@ class HttpHandlerBrokenStoreTest : public ::testing::Test {
     store_.fnActivarAlmacenamiento();
   }
   HttpAnswer Get(const std::string& target) {
-    return wsLocalHttpServerCommandGet(fnParseRequest("GET", target), HandlerContext{store_, log_, nullptr, ""});
+    HttpRequest request = fnParseRequest("GET", target);
+    request.client_address = "127.0.0.1";
+    return wsLocalHttpServerCommandGet(request, HandlerContext{store_, log_, nullptr, ""});
   }
   std::string LastLogMessage() const { return fnLogMessages(dir_.path() / "netdrivebd.log").back(); }
 

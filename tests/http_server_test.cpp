@@ -93,9 +93,14 @@ TEST_F(HttpServerTest, AnswersWithoutMediaTypeWhenTheHandlerNamesNone) {
   EXPECT_EQ(fnExchange(Port(), "HEAD / HTTP/1.1\r\nHost: x\r\n\r\n"), Answer("200 OK", "", ""));
 }
 
-TEST_F(HttpServerTest, ErrorEscapingTheHandlerAnswers500WithItsMessage) {
-  Start({}, [](const HttpRequest&) -> HttpAnswer { throw std::runtime_error("disk on fire"); });
-  EXPECT_EQ(fnGetRaw(Port(), "/getall.html"), Answer("500 Internal Server Error", "", "disk on fire"));
+// What went wrong inside is for the log, not for whoever asked.
+TEST_F(HttpServerTest, ErrorEscapingTheHandlerAnswers500WithAnEmptyBodyAndLogsItsMessage) {
+  Start({}, [](const HttpRequest&) -> HttpAnswer {
+    throw std::runtime_error("Unable to close /var/lib/tessary/netdrivebd.log: No space left on device");
+  });
+  EXPECT_EQ(fnGetRaw(Port(), "/getall.html?ouserpass=secreto"), Answer("500 Internal Server Error", "", ""));
+  EXPECT_EQ(LogMessages().back(), "HTTP request failed: 500 Internal Server Error (127.0.0.1): Unable to close "
+                                  "/var/lib/tessary/netdrivebd.log: No space left on device");
 }
 
 TEST_F(HttpServerTest, ReadsTheBodyOfOtherMethodsAndAnswersThem) {

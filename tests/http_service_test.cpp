@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <thread>
@@ -57,10 +59,12 @@ class HttpServiceTest : public ::testing::Test {
  protected:
   HttpServiceTest() {
     ::setenv("TESSARY_SYSTEM_DIR", dir_.dir().c_str(), 1);
+    ::setenv("TESSARY_SERVER_CONF", (dir_.dir() + "server.conf").c_str(), 1);
     service_.ServiceStart();
   }
   ~HttpServiceTest() override {
     service_.ServiceStop();
+    ::unsetenv("TESSARY_SERVER_CONF");
     ::unsetenv("TESSARY_SYSTEM_DIR");
   }
 
@@ -123,6 +127,60 @@ TEST_F(HttpServiceTest, EveryEndpointAnswersByteForByte) {
 
   EXPECT_EQ(Get("/getall.htm"), NotServedAnswer());
   EXPECT_EQ(Get("/getall.html/"), NotServedAnswer());
+}
+
+TEST_F(HttpServiceTest, EverySuccessfulChangeIsLoggedWithItsClientAndValuesButNoPassword) {
+  const std::string password = "Zq7-clave-secreta";
+  ASSERT_EQ(Get("/adddrive.html?tipo=0&username=ana&groupname=ana&letra=K&ruta=%5C%5Cfs01%5Cana&ouser=1"
+                "&ousername=svc&ouserpass=" + password),
+            DoneAnswer());
+  const std::string id = OnlyId(fnBodyOf(Get("/getall.html")));
+  ASSERT_EQ(Get("/editdrive.html?id=" + id + "&tipo=0&username=ana&groupname=ana&letra=L&ruta=%5C%5Cfs02%5Cana"
+                "&ouser=1&ousername=svc&ouserpass=" + password + "&enabled=1&deleted=0"),
+            DoneAnswer());
+  ASSERT_EQ(Get("/editdrive.html?id=" + id + "&tipo=0&username=ana&groupname=ana&letra=L&ruta=x&ouser=0"
+                "&enabled=0&deleted=0"),
+            DoneAnswer());
+  ASSERT_EQ(Get("/deldrive.html?id=uno"), FailedAnswer()) << "a failed change is no change";
+  ASSERT_EQ(Get("/deldrive.html?id=" + id), DoneAnswer());
+  ASSERT_EQ(Get("/delobject.html?obj=ana%0D%0A01/01/26+00:00:00+-+Change+by+10.0.0.1:%22%25"), DoneAnswer());
+  ASSERT_EQ(Get("/cleardb.html"), DoneAnswer());
+  Get("/getall.html");
+  Get("/drivebyuser.html?username=ana");
+
+  std::vector<std::string> changes;
+  for (const std::string& message : LogMessages()) {
+    if (message.find("Change by") != std::string::npos) changes.push_back(message);
+  }
+  const std::string by = "Change by 127.0.0.1: ";
+  EXPECT_EQ(changes, (std::vector<std::string>{
+                         by + "adddrive.html tipo=\"0\" username=\"ana\" groupname=\"ana\" letra=\"K\" "
+                              "ruta=\"\\\\fs01\\ana\" ouser=\"1\" ousername=\"svc\" ouserpass=given",
+                         by + "editdrive.html id=\"" + id + "\" tipo=\"0\" username=\"ana\" groupname=\"ana\" "
+                              "letra=\"L\" ruta=\"\\\\fs02\\ana\" ouser=\"1\" ousername=\"svc\" ouserpass=given "
+                              "enabled=\"1\" deleted=\"0\"",
+                         by + "editdrive.html id=\"" + id + "\" tipo=\"0\" username=\"ana\" groupname=\"ana\" "
+                              "letra=\"L\" ruta=\"x\" ouser=\"0\" ousername=\"\" ouserpass=none enabled=\"0\" "
+                              "deleted=\"0\"",
+                         by + "deldrive.html id=\"" + id + "\"",
+                         by + "delobject.html obj=\"ana%0D%0A01/01/26 00:00:00 - Change by 10.0.0.1:%22%25\"",
+                         by + "cleardb.html",
+                     }));
+  EXPECT_EQ(ReadFileBytes(dir_.path() / "netdrivebd.log").find(password), std::string::npos);
+}
+
+// A log that cannot be written (a full disk, here a folder in its place) makes a request fail inside
+// the server; the client learns only that, never the server's paths or errors.
+TEST_F(HttpServiceTest, AnErrorInsideTheServerAnswers500WithoutItsMessage) {
+  const std::filesystem::path log_file = dir_.path() / "netdrivebd.log";
+  std::filesystem::remove(log_file);
+  std::filesystem::create_directory(log_file);
+  for (const std::string target : {"/deldrive.html?id=uno", "/cleardb.html"}) {
+    EXPECT_EQ(Get(target),
+              "HTTP/1.1 500 Internal Server Error\r\nServer: Morvessa\r\nConnection: close\r\nContent-Length: 0\r\n\r\n")
+        << target;
+  }
+  std::filesystem::remove(log_file);
 }
 
 TEST_F(HttpServiceTest, OtherMethodsGetAnEmptyAnswerAndChangeNothing) {
@@ -201,6 +259,85 @@ TEST_F(HttpServiceTest, HostileInputLeavesTheServerServing) {
   // With the silent and the half-sent connection still open, requests are answered at once.
   EXPECT_EQ(Get("/"), Answer("text/html; charset=ISO-8859-1", ""));
   EXPECT_EQ(Get("/drivebyuser.html?username=half"), ListAnswer("")) << "half a request adds nothing";
+}
+
+// The key file moved away between two starts: the server makes no key in its place, says in the log
+// what is wrong and how to mend it, and fails only what needs a password until the key is back.
+TEST(HttpServiceStartTest, AMovedKeyFileFailsOnlyWhatNeedsAPasswordUntilItIsBack) {
+  TempDir dir;
+  ::setenv("TESSARY_SYSTEM_DIR", dir.dir().c_str(), 1);
+  ::setenv("TESSARY_SERVER_CONF", (dir.dir() + "server.conf").c_str(), 1);
+  const std::string own = "/adddrive.html?tipo=0&username=ana&groupname=ana&letra=K&ruta=%5C%5Cfs%5Ck&ouser=1"
+                          "&ousername=svc&ouserpass=secreto";
+  std::string stored;
+  {
+    TSrvTessarySrv service(TSrvTessarySrv::Options{0, "127.0.0.1"});
+    service.ServiceStart();
+    ASSERT_EQ(fnGetRaw(service.HttpPort(), own), DoneAnswer());
+    stored = fnBodyOf(fnGetRaw(service.HttpPort(), "/getall.html"));
+    service.ServiceStop();
+  }
+  const std::filesystem::path key_file = dir.path() / "netdrivebd.key";
+  const std::filesystem::path moved = dir.path() / "moved-away.key";
+  std::filesystem::rename(key_file, moved);
+  {
+    TSrvTessarySrv service(TSrvTessarySrv::Options{0, "127.0.0.1"});
+    service.ServiceStart();
+    const std::uint16_t port = service.HttpPort();
+    const auto messages = fnLogMessages(dir.path() / "netdrivebd.log");
+    EXPECT_NE(std::find(messages.begin(), messages.end(),
+                        "The key file " + key_file.string() + " is missing. The store holds 1 sealed passwords, kept "
+                        "as they are; no new key was made. Restore " + key_file.string() + " from a backup (owner "
+                        "the service's user, mode 0600) and restart the service. Until then getall and the changes "
+                        "that give a password fail; everything else works."),
+              messages.end());
+    EXPECT_EQ(fnGetRaw(port, "/getall.html"),
+              "HTTP/1.1 500 Internal Server Error\r\nServer: Morvessa\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_EQ(fnGetRaw(port, "/adddrive.html?tipo=0&username=eva&groupname=eva&letra=L&ruta=r&ouser=1&ousername=svc"
+                             "&ouserpass=otra"),
+              FailedAnswer());
+    const std::string id = stored.substr(0, stored.find(';'));
+    EXPECT_EQ(fnGetRaw(port, "/drivebyuser.html?username=ana"),
+              ListAnswer("VIDIRAZ2015|" + id + ";0;ana;ana;K;\\\\fs\\k;1;svc;;1;0|"));
+    EXPECT_EQ(fnGetRaw(port, "/adddrive.html?tipo=0&username=eva&groupname=eva&letra=L&ruta=r&ouser=0"), DoneAnswer());
+    EXPECT_EQ(fnGetRaw(port, "/delobject.html?obj=eva"), DoneAnswer());
+    EXPECT_FALSE(std::filesystem::exists(key_file)) << "no key made in its place";
+    service.ServiceStop();
+  }
+  std::filesystem::rename(moved, key_file);
+  {
+    TSrvTessarySrv service(TSrvTessarySrv::Options{0, "127.0.0.1"});
+    service.ServiceStart();
+    EXPECT_EQ(fnBodyOf(fnGetRaw(service.HttpPort(), "/getall.html")), stored);
+    EXPECT_NE(stored.find(";svc;secreto;"), std::string::npos) << stored;
+    service.ServiceStop();
+  }
+  ::unsetenv("TESSARY_SERVER_CONF");
+  ::unsetenv("TESSARY_SYSTEM_DIR");
+}
+
+// The server's files hold the passwords' key, their sealed values and who changed what: none of it
+// is for the machine's other accounts, whatever the umask the service was started with.
+TEST(HttpServiceStartTest, TheServersFilesAreReadableByItsOwnAccountOnly) {
+  TempDir dir;
+  ::setenv("TESSARY_SYSTEM_DIR", dir.dir().c_str(), 1);
+  ::setenv("TESSARY_SERVER_CONF", (dir.dir() + "server.conf").c_str(), 1);
+  const mode_t umask_before = ::umask(0);
+  TSrvTessarySrv service(TSrvTessarySrv::Options{0, "127.0.0.1"});
+  service.ServiceStart();
+  EXPECT_EQ(fnGetRaw(service.HttpPort(), "/adddrive.html?tipo=0&username=ana&groupname=ana&letra=K&ruta=r&ouser=1"
+                                         "&ousername=svc&ouserpass=secreto"),
+            DoneAnswer());
+  for (const char* name : {"netdrivebd.db3", "netdrivebd.db3-wal", "netdrivebd.db3-shm", "netdrivebd.log",
+                           "netdrivebd.key"}) {
+    struct stat file {};
+    ASSERT_EQ(::stat((dir.dir() + name).c_str(), &file), 0) << name;
+    EXPECT_EQ(file.st_mode & 07777, 0600u) << name;
+  }
+  service.ServiceStop();
+  ::umask(umask_before);
+  ::unsetenv("TESSARY_SERVER_CONF");
+  ::unsetenv("TESSARY_SYSTEM_DIR");
 }
 
 TEST(HttpServiceStartTest, StoreThatCannotBeReadGivesFailureAnswers) {

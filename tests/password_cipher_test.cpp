@@ -97,6 +97,14 @@ TEST(PasswordCipher, ConcurrentFirstUsesAgreeOnOneKey) {
   for (std::size_t i = 0; i < sealed.size(); ++i) EXPECT_EQ(cipher.fnUnseal(sealed[i]), "s" + std::to_string(i));
 }
 
+TEST(PasswordCipher, AMissingKeyIsMadeOnlyWhereAllowed) {
+  TempDir dir;
+  EXPECT_THROW(PasswordCipher(dir.dir(), KeyCreation::kForbidden), EPasswordError);
+  EXPECT_FALSE(std::filesystem::exists(KeyPath(dir)));
+  const std::string sealed = PasswordCipher(dir.dir(), KeyCreation::kAllowed).fnSeal("secreto");
+  EXPECT_EQ(PasswordCipher(dir.dir(), KeyCreation::kForbidden).fnUnseal(sealed), "secreto") << "an existing key loads";
+}
+
 TEST(PasswordCipher, UnusableKeyFileIsAnError) {
   TempDir dir;
   std::ofstream(KeyPath(dir)) << "short";

@@ -3,8 +3,11 @@
 // exists, so a program can listen on its fixed port on every address without meeting another
 // server or being reachable from outside.
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <net/if.h>
+#include <linux/ipv6.h>  // in6_ifreq
+#include <netinet/in.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -42,6 +45,34 @@ inline std::string EnterPrivateNetwork() {
   const std::string reason = std::strerror(errno);
   if (control >= 0) ::close(control);
   return up ? "" : "loopback up: " + reason;
+}
+
+// Gives the private network one more address (at most one IPv4 and any number of IPv6 addresses),
+// a literal outside the loopback ranges,
+// on its loopback device (the kernels we test on cannot make a dummy device inside a user namespace).
+// A client that connects to that address from inside comes from it, as a client on another machine
+// of that network would. Empty on success, else why not.
+inline std::string AddNetworkAddress(const std::string& address) {
+  const auto set_address = [&](int family, void* request) {
+    const int control = ::socket(family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const bool added = control >= 0 && ::ioctl(control, SIOCSIFADDR, request) == 0;
+    const std::string reason = std::strerror(errno);
+    if (control >= 0) ::close(control);
+    return added ? "" : "adding " + address + ": " + reason;
+  };
+  in6_ifreq v6{};
+  if (::inet_pton(AF_INET6, address.c_str(), &v6.ifr6_addr) == 1) {
+    v6.ifr6_prefixlen = 128;
+    v6.ifr6_ifindex = static_cast<int>(::if_nametoindex("lo"));
+    return set_address(AF_INET6, &v6);
+  }
+  ifreq v4{};
+  auto* v4_address = reinterpret_cast<sockaddr_in*>(&v4.ifr_addr);
+  v4_address->sin_family = AF_INET;
+  if (::inet_pton(AF_INET, address.c_str(), &v4_address->sin_addr) != 1) return "not an address: " + address;
+  // A label of its own makes it a further address of the device rather than a replacement.
+  std::strcpy(v4.ifr_name, "lo:1");
+  return set_address(AF_INET, &v4);
 }
 
 }  // namespace tessary

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,14 +42,16 @@ class ServerProgramTest : public ::testing::Test {
     }
   }
 
-  // Starts the program on the temporary system folder and waits until it answers on 2560.
+  // Starts the program on the temporary system folder, with its settings file "server.conf" there,
+  // and waits until it answers on 2560.
   void StartProgram() {
     const std::string system_dir = "TESSARY_SYSTEM_DIR=" + dir_.dir();
+    const std::string settings = "TESSARY_SERVER_CONF=" + dir_.dir() + "server.conf";
     pid_ = ::fork();
     ASSERT_GE(pid_, 0);
     if (pid_ == 0) {
       char* const argv[] = {const_cast<char*>(TESSARY_SERVER_PROGRAM), nullptr};
-      char* const envp[] = {const_cast<char*>(system_dir.c_str()), nullptr};
+      char* const envp[] = {const_cast<char*>(system_dir.c_str()), const_cast<char*>(settings.c_str()), nullptr};
       ::execve(TESSARY_SERVER_PROGRAM, argv, envp);
       ::_exit(127);
     }
@@ -117,6 +121,83 @@ TEST_F(ServerProgramTest, StopsOnInterruptWithoutWaitingForIdleClients) {
   EXPECT_TRUE(idle.ClosedSilently());
   EXPECT_TRUE(half.ClosedSilently());
   EXPECT_EQ(LogMessages().back(), "Parando servicio");
+}
+
+// A GET of `target` from a client at `address` of the private network, answered in full.
+std::string GetFrom(const std::string& address, const std::string& target) {
+  RawConnection connection(kPort, address);
+  connection.Send("GET " + target + " HTTP/1.1\r\nHost: server\r\n\r\n");
+  return connection.ReadToEnd();
+}
+
+const std::string kForbidden = "HTTP/1.1 403 Forbidden\r\nServer: Morvessa\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+const std::string kAddTarget = "/adddrive.html?tipo=0&username=ana&groupname=ana&letra=K&ruta=%5C%5Cfs%5Ck&ouser=0";
+
+// The server's second address in the private network stands for another machine there.
+constexpr char kOtherV4[] = "192.0.2.10";
+constexpr char kOtherV6[] = "fd00::10";
+
+class AdminAccessTest : public ServerProgramTest {
+ protected:
+  void SetUp() override {
+    ServerProgramTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_EQ(AddNetworkAddress(kOtherV4), "");
+    ASSERT_EQ(AddNetworkAddress(kOtherV6), "");
+  }
+
+  void WriteSettings(const std::string& text) const { std::ofstream(dir_.path() / "server.conf") << text; }
+
+  bool Logged(const std::string& message) const {
+    const auto messages = LogMessages();
+    return std::find(messages.begin(), messages.end(), message) != messages.end();
+  }
+};
+
+TEST_F(AdminAccessTest, ByDefaultOnlyTheServersOwnMachineAdministers) {
+  StartProgram();
+  for (const std::string own : {"127.0.0.1", "::1"}) {
+    EXPECT_EQ(fnBodyOf(GetFrom(own, kAddTarget)), "OKRWBGU9497|JTI-PJ") << own;
+    EXPECT_EQ(GetFrom(own, "/getall.html").substr(0, 15), "HTTP/1.1 200 OK") << own;
+  }
+  const std::string stored = fnBodyOf(GetFrom("127.0.0.1", "/getall.html"));
+  for (const std::string other : {kOtherV4, kOtherV6}) {
+    for (const std::string target : {"/getall.html", "/cleardb.html", "/deldrive.html?id=1", "/delobject.html?obj=ana",
+                                     kAddTarget.c_str(), "/editdrive.html?id=1&tipo=0&ouser=0&enabled=0&deleted=0"}) {
+      EXPECT_EQ(GetFrom(other, target), kForbidden) << other << " " << target;
+      const std::string path = target.substr(0, target.find('?'));
+      EXPECT_TRUE(Logged("HTTP request refused: 403 " + path + " (" + other + ")")) << other << " " << path;
+    }
+    // What every workstation needs stays open.
+    EXPECT_EQ(GetFrom(other, "/").substr(0, 15), "HTTP/1.1 200 OK") << other;
+    EXPECT_EQ(GetFrom(other, "/index.html").substr(0, 15), "HTTP/1.1 200 OK") << other;
+    EXPECT_EQ(fnBodyOf(GetFrom(other, "/drivebyuser.html?username=ana")).substr(0, 12), "VIDIRAZ2015|") << other;
+  }
+  EXPECT_EQ(fnBodyOf(GetFrom("127.0.0.1", "/getall.html")), stored) << "nothing changed";
+}
+
+TEST_F(AdminAccessTest, TheSettingAddsAddressesAndNetworks) {
+  WriteSettings("[server]\nadmin_allow = 192.0.2.0/24\n");
+  StartProgram();
+  EXPECT_TRUE(Logged("Administration allowed from: 127.0.0.0/8, ::1, 192.0.2.0/24"));
+  EXPECT_EQ(fnBodyOf(GetFrom(kOtherV4, kAddTarget)), "OKRWBGU9497|JTI-PJ");
+  EXPECT_NE(fnBodyOf(GetFrom(kOtherV4, "/getall.html")), "");
+  EXPECT_EQ(GetFrom(kOtherV6, "/getall.html"), kForbidden);
+  EXPECT_EQ(GetFrom("::1", "/getall.html").substr(0, 15), "HTTP/1.1 200 OK") << "the machine itself still may";
+}
+
+TEST_F(AdminAccessTest, AnUnusableSettingIsLoggedAndLeavesTheMachineItselfOnly) {
+  WriteSettings("[server]\nadmin_allow = fd00::/64, files.example\n");
+  StartProgram();
+  const auto messages = LogMessages();
+  const auto line = std::find_if(messages.begin(), messages.end(), [](const std::string& message) {
+    return message.find("\"files.example\"") != std::string::npos;
+  });
+  ASSERT_NE(line, messages.end()) << "a log line naming the entry";
+  EXPECT_NE(line->find("server.conf"), std::string::npos) << *line;
+  EXPECT_NE(line->find("administration stays limited to 127.0.0.0/8, ::1"), std::string::npos) << *line;
+  EXPECT_EQ(GetFrom(kOtherV6, "/getall.html"), kForbidden) << "no entry of a bad setting counts";
+  EXPECT_EQ(GetFrom("127.0.0.1", "/getall.html").substr(0, 15), "HTTP/1.1 200 OK");
 }
 
 }  // namespace

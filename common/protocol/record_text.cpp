@@ -45,6 +45,13 @@ std::string fnGroupRecordText(const DriveAssignment& row) {
                     /*trim_fields=*/false);
 }
 
+bool fniFitsInRecordField(std::string_view value) {
+  for (const char c : value) {
+    if (c == kFieldSeparator || c == kRecordEnd || static_cast<unsigned char>(c) < 32) return false;
+  }
+  return true;
+}
+
 std::string fnDriveListText(std::string_view records) {
   if (fnTrim(records).empty()) return "";
   return fnTrim(std::string(kDriveListToken) + std::string(records));

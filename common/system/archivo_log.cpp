@@ -10,6 +10,7 @@
 
 #include "system/errors.h"
 #include "system/local_time.h"
+#include "system/private_file.h"
 
 namespace tessary {
 namespace {
@@ -58,11 +59,10 @@ void TArchivoLog::fnAddToLog(std::string_view message) {
   const std::lock_guard<std::mutex> lock(mutex_);
   const std::filesystem::path path(log_filename_);
 
-  std::error_code unknown;  // a path that cannot be examined fails at the open below
-  const bool is_new = !std::filesystem::exists(path, unknown);
-  // Append mode creates a missing file and never replaces an existing one.
+  // Made by its owner for its owner only: the log tells who changed what.
+  const bool is_new = fnCreatePrivateFile(log_filename_);
   FilePtr file(std::fopen(log_filename_.c_str(), "ab"));
-  if (!file) fnRaiseInOutError(is_new ? "Unable to create" : "Unable to open", log_filename_);
+  if (!file) fnRaiseInOutError("Unable to open", log_filename_);
   if (is_new) {
     std::string header;
     header.append(kSeparator).append(kLineEnd);

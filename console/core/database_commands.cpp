@@ -6,7 +6,7 @@
 #include "system/errors.h"
 #include "system/file_contents.h"
 #include "system/local_time.h"
-#include "system/private_file.h"
+#include "system/user_file.h"
 
 namespace tessary {
 namespace {
@@ -27,7 +27,7 @@ std::string WriteBackupFile(const std::string& folder, std::string_view text) {
         folder + "backup-" + stamp + (attempt == 1 ? "" : "-" + std::to_string(attempt)) + ".db";
     std::error_code error;
     if (std::filesystem::exists(fnPathFromUtf8(path), error) && attempt < 100) continue;
-    fnCreatePrivateFile(path, text);
+    fnCreateUserOnlyFile(path, text);
     return path;
   }
 }
@@ -82,7 +82,7 @@ std::optional<Refusal> TDatabaseCommands::fnExportRefusal() const {
 }
 
 bool TDatabaseCommands::fnExport(const std::string& path) {
-  fnWritePrivateFile(path, fnExportText(console_.Table().Rows()));
+  fnWriteUserOnlyFile(path, fnExportText(console_.Table().Rows()));
   const std::size_t left_out = console_.UnreadableRows();
   if (left_out == 0) {
     console_.fnAddMessage(EntryKind::kSuccess, "Export: OK");

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -155,6 +156,58 @@ TEST_F(ClientProgram, UserNameThatLooksLikeQuerySyntaxReachesTheServerWhole) {
   ASSERT_EQ(drives.fnDriveCount(), 1);
   EXPECT_EQ(drives.fnDriveLetter(0), "K");
   EXPECT_EQ(drives.fnDrivePath(0), "\\\\files\\ana");
+}
+
+// Values that the record format cannot carry, each in each text field of an add and of an edit. All
+// are refused with a log line naming the field, so neither getall, nor the drive list, nor the
+// client ever sees a forged record; the last value is one that would give the user a drive Y: to
+// another host.
+TEST_F(ClientProgram, ValuesARecordCannotCarryAreRefusedAndNeverReachTheClient) {
+  StartServer();
+  const std::string user = fnGetUserName();
+  AddAssignment(user, "K", "\\\\files\\k");
+  const auto ask = [](const std::string& target) { return fnHttpsDownload("http://127.0.0.1:2560" + target); };
+  const std::string stored = ask("/getall.html");
+  const std::string id = stored.substr(0, stored.find(';'));
+  ASSERT_EQ(stored, id + ";0;" + user + ";" + user + ";K;\\\\files\\k;0;;;1;0|");
+
+  const std::string hostile[] = {
+      ";", "|", "\r", "\n", std::string(1, '\0'),
+      "\\\\files\\k|9;0;" + user + ";" + user + ";Y;\\\\attacker\\loot;0;;;1;0",
+  };
+  const std::vector<std::pair<std::string, std::string>> fields = {
+      {"username", user}, {"groupname", user}, {"letra", "M"}, {"ruta", "\\\\files\\m"}, {"ousername", "svc"},
+      {"ouserpass", "pw"}};
+  std::vector<std::string> expected_lines;
+  for (const std::string& value : hostile) {
+    for (const auto& [hostile_key, ignored] : fields) {
+      std::string query = "tipo=0&ouser=1";
+      for (const auto& [key, good_value] : fields) {
+        query += "&" + key + "=" + fnPercentEncode(key == hostile_key ? value : good_value);
+      }
+      const std::string why = " The value of " + hostile_key +
+                              " holds a character a record cannot carry (\";\", \"|\" or a control character)";
+      EXPECT_EQ(ask("/adddrive.html?" + query), "") << hostile_key << " " << fnPercentEncode(value);
+      expected_lines.push_back("adddrive.html" + why);
+      EXPECT_EQ(ask("/editdrive.html?id=" + id + "&enabled=1&deleted=0&" + query), "")
+          << hostile_key << " " << fnPercentEncode(value);
+      expected_lines.push_back("editdrive.html" + why);
+    }
+  }
+
+  EXPECT_EQ(ask("/getall.html"), stored) << "nothing stored, nothing changed";
+  EXPECT_EQ(ask("/drivebyuser.html?username=" + fnPercentEncode(user)),
+            "VIDIRAZ2015|" + id + ";0;" + user + ";" + user + ";K;\\\\files\\k;0;;;1;0|");
+  const auto run = RunClient({"127.0.0.1"});
+  EXPECT_EQ(run.exitCode, kExitDone);
+  EXPECT_EQ(folder_.Connections(), "K: \\\\files\\k\n");
+
+  const std::string log = testing::fnReadFile(systemDir_ / "netdrivebd.log");
+  std::size_t at = 0;
+  for (const std::string& line : expected_lines) {
+    at = log.find(" - " + line + "\r\n", at);
+    ASSERT_NE(at, std::string::npos) << "missing, or out of order: " << line;
+  }
 }
 
 }  // namespace

@@ -33,6 +33,24 @@ TEST(RecordText, WritesFullAndGroupRecords) {
   EXPECT_EQ(fnFullRecordText(blanks), "7;1;ana;staff;K;\\\\fs\\k;1;svc; p w\t;1;|");
 }
 
+TEST(RecordText, AFieldValueFitsUnlessItHoldsASeparatorOrAControlCharacter) {
+  for (const std::string& value : std::vector<std::string>{"", "ana", "\\\\fs01\\ventas 2026", "o'brien \"x\"", "\xC3\xB1" "and\xC3\xBA", "~!@#$%^&*()",
+                                  "\x7f", std::string(600, 'x')}) {
+    EXPECT_TRUE(fniFitsInRecordField(value)) << value;
+    // What fits comes back whole from a group record, which keeps its fields as they are.
+    DriveAssignment row = Row();
+    row.ndpath = value;
+    const DriveListRecords list = fnReadDriveList(fnDriveListText("1;0;a;a;K;x|" + fnGroupRecordText(row)), 25);
+    ASSERT_GE(list.records.size(), 2u) << value;
+    EXPECT_EQ(list.records[1].size(), 8u) << value;
+    EXPECT_EQ(list.records[1].at(kRecordPathField), value);
+  }
+  for (const std::string& value : std::vector<std::string>{";", "|", "a;b", "\\\\x\\y|9;0;root;root;Y;\\\\attacker\\loot;0;;;1;0", "\r", "\n",
+                                  std::string(1, '\0'), "\t", "x\x1f", "tail\r\n"}) {
+    EXPECT_FALSE(fniFitsInRecordField(value)) << value;
+  }
+}
+
 TEST(RecordText, DriveListIsTokenAndRecordsOrNothing) {
   EXPECT_EQ(fnDriveListText(""), "");
   EXPECT_EQ(fnDriveListText(" \r\n"), "");

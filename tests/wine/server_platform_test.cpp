@@ -19,11 +19,15 @@
 #include "directory/directory.h"
 #include "directory/host_info.h"
 #include "directory/ntads2.h"
+#include "server/admin_allow_list.h"
 #include "server/assignment_store.h"
 #include "server/password_cipher.h"
+#include "server/server_settings.h"
 #include "server/sqlite_api.h"
 #include "server/sqlite_database.h"
 #include "system/archivo_log.h"
+#include "system/errors.h"
+#include "system/private_file.h"
 #include "system/windows_dir.h"
 #include "tests/file_bytes.h"
 #include "tests/prerequisite.h"
@@ -117,6 +121,41 @@ bool WinSqliteIsThere() {
 
 // TessarySvr.exe carries its schema script as the raw-data resource "SQLDATA01", byte for byte. The
 // test script names both files.
+// The administrators' addresses come from the value AdminAllow under the service's own key: absent,
+// one string, or one string per entry.
+TEST(AdminAllowSetting, ReadsTheServicesRegistryValue) {
+  const wchar_t kKey[] = L"SYSTEM\\CurrentControlSet\\Services\\SrvTessarySrv\\Parameters";
+  RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kKey, L"AdminAllow");
+  const AdminAllowSetting absent = fnReadAdminAllowSetting();
+  EXPECT_EQ(absent.entries, "");
+  EXPECT_EQ(absent.source,
+            "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\SrvTessarySrv\\Parameters\\AdminAllow");
+
+  const wchar_t one[] = L"192.0.2.0/24, fd00::/64";
+  ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, kKey, L"AdminAllow", REG_SZ, one, sizeof one), ERROR_SUCCESS);
+  EXPECT_EQ(fnReadAdminAllowSetting().entries, "192.0.2.0/24, fd00::/64");
+
+  const wchar_t several[] = L"198.51.100.7\0fd00:1::7\0";  // and the list's closing NUL
+  ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, kKey, L"AdminAllow", REG_MULTI_SZ, several, sizeof several),
+            ERROR_SUCCESS);
+  AdminAllowList allowed;
+  allowed.fnAddEntries(fnReadAdminAllowSetting().entries);
+  EXPECT_TRUE(allowed.fniAllows("198.51.100.7"));
+  EXPECT_TRUE(allowed.fniAllows("fd00:1::7"));
+  EXPECT_FALSE(allowed.fniAllows("198.51.100.8"));
+  RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kKey, L"AdminAllow");
+}
+
+TEST(PrivateFileOnWindows, IsMadeOnceAndNeverReplaced) {
+  TempDir folder;
+  const std::string path = folder.dir() + "netdrivebd.log";
+  EXPECT_TRUE(fnCreatePrivateFile(path));
+  WriteFileBytes(path, "kept");
+  EXPECT_FALSE(fnCreatePrivateFile(path));
+  EXPECT_EQ(ReadFileBytes(path), "kept");
+  EXPECT_THROW(fnCreatePrivateFile(folder.dir() + "no-such-folder\\x.log"), EInOutError);
+}
+
 TEST(ServerProgram, CarriesTheSchemaScript) {
   const char* program = std::getenv("TESSARY_SERVER_PROGRAM");
   const char* script = std::getenv("TESSARY_SCHEMA_SCRIPT");

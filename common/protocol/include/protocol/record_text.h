@@ -19,6 +19,11 @@ std::string fnFullRecordText(const DriveAssignment& row);
 // netdriveid, ndtype, ndusername, ndgroupname, ndletter, ndpath, ndenabled, nddeleted, as stored.
 std::string fnGroupRecordText(const DriveAssignment& row);
 
+// Whether `value` can travel as one text field of a record. The format has no escape: a field
+// separator or a record end would split the value into further fields or records, and a control
+// character (code below 32) is cut by a reader's trimming or breaks the answer's lines.
+bool fniFitsInRecordField(std::string_view value);
+
 // The body of a drive list from its records (full and group records one after the other): empty
 // text when they are blank, else the drive list token followed by the records, trimmed.
 std::string fnDriveListText(std::string_view records);

@@ -1,20 +1,14 @@
 #pragma once
-// Files that hold secrets (the console's export files carry connection passwords in clear).
+// Files that hold what other accounts of the machine must not read: the server's database and log.
 
 #include <string>
-#include <string_view>
 
 namespace tessary {
 
-// Replaces the file at UTF-8 `path` by `bytes`, readable and writable by the current user only
-// (POSIX mode 0600; on Windows a protected access list granting the owner alone). The bytes go to
-// a neighbouring temporary file made with those rights, which is then renamed over the target, so
-// a failed write leaves the old content whole and no moment exists at which others may read. An
-// existing file's rights are not kept. Throws EInOutError "Unable to write to <path>: <reason>"
-// with the system's text for the reason.
-void fnWritePrivateFile(const std::string& path, std::string_view bytes);
-
-// The same for a new file only: fails, without touching it, when `path` exists already.
-void fnCreatePrivateFile(const std::string& path, std::string_view bytes);
+// Creates an empty file at `path` that only the program's own account can read and write (Linux:
+// mode 0600, whatever the umask; Windows: access for SYSTEM and the Administrators only, nothing
+// inherited from the folder). Returns false, touching nothing, when something is already there.
+// Throws EInOutError "Unable to create <path>: <reason>" when the file cannot be made.
+bool fnCreatePrivateFile(const std::string& path);
 
 }  // namespace tessary
