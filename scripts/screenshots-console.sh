@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Renders the console's main window (empty server, a user with a duplicate drive, the preferences,
-# a failed synchronisation) to PNG files in docs/screenshots/, against a real TessarySvr that runs in
+# the export dialog, the import's question, the client application's dialog and its entry, a failed
+# synchronisation) to PNG files in docs/screenshots/, against a real TessarySvr that runs in
 # a private network of its own.
 set -euo pipefail
 cd "$(dirname "$0")/.."

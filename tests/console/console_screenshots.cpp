@@ -1,6 +1,7 @@
 // Renders the console's main window in the states the README shows, against the real TessarySvr in
 // a private network, to PNG files: tessary_console_screenshots <output folder>
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -46,6 +47,27 @@ void Open(TfrmMain& window, const QString& text) {
   tree->setCurrentIndex(found.front());
   tree->setFocus();
   QTest::keyClick(tree, Qt::Key_Return);
+}
+
+// Runs `answer` on the next modal window once it is up (a later one than the active modal window
+// of the moment), from inside its own event loop.
+void WhenModal(std::function<void(QWidget*)> answer) {
+  QWidget* before = QApplication::activeModalWidget();
+  QTimer::singleShot(0, [answer = std::move(answer), before] {
+    QTest::qWaitFor([before] {
+      QWidget* now = QApplication::activeModalWidget();
+      return now != nullptr && now != before;
+    }, 5000);
+    if (QWidget* modal = QApplication::activeModalWidget()) answer(modal);
+  });
+}
+
+// Chooses `path` in a file dialog as its button would.
+void Choose(QWidget* dialog, const QString& path) {
+  if (auto* files = qobject_cast<QFileDialog*>(dialog)) {
+    files->selectFile(path);
+    QMetaObject::invokeMethod(files, "accept");
+  }
 }
 
 }  // namespace
@@ -96,6 +118,33 @@ int main(int argc, char* argv[]) {
     QTest::keyClick(preferences, Qt::Key_Escape);
   });
   window.findChild<QAction*>("mnuOpciones")->trigger();
+
+  // Export (its dialog says what the file holds), then the import's question about that file.
+  const QString exported = QString::fromStdString(dir.dir()) + "tessary.db";
+  WhenModal([&](QWidget* dialog) {
+    QTest::qWait(50);
+    saved = saved && Save(dialog, folder, "console-export-dialog.png");
+    Choose(dialog, exported);
+  });
+  window.findChild<QAction*>("mnuExportDatabase")->trigger();
+  WhenModal([&](QWidget* dialog) {
+    WhenModal([&](QWidget* question) {
+      QTest::qWait(50);
+      saved = saved && Save(question, folder, "console-import-question.png");
+      QTest::keyClick(question, Qt::Key_Escape);
+    });
+    Choose(dialog, exported);
+  });
+  window.findChild<QAction*>("mnuImportDatabase")->trigger();
+
+  // The client application: its save dialog, then the window with the entry naming the file.
+  WhenModal([&](QWidget* dialog) {
+    QTest::qWait(50);
+    saved = saved && Save(dialog, folder, "console-client-dialog.png");
+    Choose(dialog, QString::fromStdString(dir.dir()) + "TessaryCli.exe");
+  });
+  window.findChild<QAction*>("mnuGetClientApp")->trigger();
+  saved = saved && Settle(window) && Save(&window, folder, "console-client-saved.png");
 
   server.fnStop();
   window.fnSynchronize();

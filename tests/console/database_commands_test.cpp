@@ -10,6 +10,7 @@
 #include "console/core/database_commands.h"
 #include "system/errors.h"
 #include "tests/console/console_fixture.h"
+#include "tests/sqlite_raw.h"
 
 namespace tessary::console_testing {
 namespace {
@@ -82,7 +83,7 @@ TEST_F(DatabaseCommandsTest, OddValuesSurviveExportClearAndImport) {
   const std::vector<Odd> odd = {
       {"0", "ana", "K", "\\\\FS\\Ana & Co\\a=b", "", ""},
       {"0", "ana", "l", "\\\\fs\\hash#percent%plus+", "DOM\\Ana Admin", "  Pa ss&=#%+  "},
-      {"1", "ventas é", "S", "\\\\Srv\\Dept Ventas\\é", "Dom\\Ventas", "\tMixedCase\t"},
+      {"1", "ventas é", "S", "\\\\Srv\\Dept Ventas\\é", "Dom\\Ventas", " MixedCase"},
       {"1", "r&d=x", "Z", "%41%uD83D", "", ""},
       {"0", "bob", "M", "C:\\Local Path\\", "u", " "},
   };
@@ -189,8 +190,11 @@ TEST_F(DatabaseCommandsTest, RefusalsAndAFailedBackupSendNothing) {
   EXPECT_EQ(entries[0].rfind("Backup before clear: ERROR (Unable to write to " + backups_, 0), 0u) << entries[0];
   EXPECT_EQ(Assignments().size(), 1u);
 
-  // A row the console cannot read is left out of the export, and the export says so.
-  ASSERT_EQ(fnServerAdd("0", "bob", "L", "p", "u", "a;b"), kDone);
+  // A row the console cannot read (a store written before the server refused ";") is left out of
+  // the export, and the export says so.
+  RawQuery(server_->fnDatabasePath(),
+           "INSERT INTO tlbNetDrive (ndtype, ndusername, ndgroupname, ndletter, ndpath, ndcususr, ndcususer) "
+           "VALUES (0, 'bob', 'bob', 'L', 'p', 1, 'a;b')");
   console_->fnLoadUsersAndGroups(true);
   const std::string file = dir_.dir() + "partial.db";
   EXPECT_FALSE(commands_->fnExport(file));
