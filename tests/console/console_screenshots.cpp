@@ -1,6 +1,7 @@
 // Renders the console's main window in the states the README shows, against the real TessarySvr in
 // a private network, to PNG files: tessary_console_screenshots <output folder>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QTest>
@@ -92,6 +93,7 @@ int main(int argc, char* argv[]) {
   settings.fnApply("fs01.corp.example", 0);
   // The window names the server by its name; the requests go to this machine's one.
   TServerApi api([] { return std::string("127.0.0.1"); });
+  QDir::setCurrent(QString::fromStdString(dir.dir()));  // where the file dialogs open
   TConsole console(api);
   TfrmMain window(console, settings);
   window.show();
