@@ -84,7 +84,7 @@ int main(int argc, char* argv[]) {
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
-  const QString folder = QString::fromLocal8Bit(argv[1]);
+  const QString folder = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
 
   TTestServer server;
   TempDir dir;
