@@ -8,8 +8,8 @@ set -euo pipefail
 build_packages=(
   build-essential cmake ninja-build pkg-config
   libboost-dev libsqlite3-dev libssl-dev libldap-dev libsasl2-modules-gssapi-mit libcurl4-openssl-dev libsystemd-dev
-  qt6-base-dev
   fp-utils dpkg-dev file
+  qt6-base-dev
   g++-mingw-w64-x86-64-posix mingw-w64-tools
 )
 # The Wine tests run the wine, wineserver and winepath commands, which come with the package wine;
@@ -19,8 +19,8 @@ test_packages=(
   slapd ldap-utils openssl krb5-kdc krb5-admin-server
   wine wine64 iproute2 util-linux
   nginx-light wrk
-  xvfb xauth fonts-dejavu-core
   libchm-bin lintian systemd adduser
+  xvfb xauth fonts-dejavu-core
 )
 
 packages=("${build_packages[@]}")

@@ -48,7 +48,7 @@ std::uint16_t TSrvTessarySrv::HttpPort() const { return wsLocalHttpServer ? wsLo
 
 void TSrvTessarySrv::fnActivarDirectorio() {
   try {
-    NTADS21 = fnOpenMachineDirectory();
+    NTADS21 = fnOpenMachineDirectory(this);
   } catch (const std::exception& error) {
     log_->fnAddToLog(fnErrorClassName(error) + " error raised, con mensaje : " + error.what());
     NTADS21 = fnUnusableDirectory(error.what());
@@ -82,6 +82,17 @@ void TSrvTessarySrv::fnActivarHTTP() {
   }
   wsLocalHttpServer = std::move(server);
   log_->fnAddToLog("Servicio HTTP iniciado puerto " + std::to_string(wsLocalHttpServer->Port()));
+}
+
+void TSrvTessarySrv::DirectoryFailing(const std::string& reason) { fnLogDirectoryHealth("Directory failing: " + reason); }
+
+void TSrvTessarySrv::DirectoryRecovered() { fnLogDirectoryHealth("Directory recovered"); }
+
+void TSrvTessarySrv::fnLogDirectoryHealth(const std::string& message) {
+  try {
+    log_->fnAddToLog(message);
+  } catch (const std::exception&) {
+  }
 }
 
 HttpAnswer TSrvTessarySrv::fnAnswer(const HttpRequest& request) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "directory/directory_health.h"
 #include "protocol/wire.h"
 #include "server/admin_allow_list.h"
 #include "server/http_handler.h"
@@ -17,7 +18,7 @@ class Directory;
 class HttpServer;
 class TArchivoLog;
 
-class TSrvTessarySrv {
+class TSrvTessarySrv final : private DirectoryHealthReporter {
  public:
   static constexpr std::uint16_t kHttpPort = kServerPort;
 
@@ -28,7 +29,7 @@ class TSrvTessarySrv {
 
   TSrvTessarySrv();
   explicit TSrvTessarySrv(Options options);
-  ~TSrvTessarySrv();
+  ~TSrvTessarySrv() override;
   TSrvTessarySrv(const TSrvTessarySrv&) = delete;
   TSrvTessarySrv& operator=(const TSrvTessarySrv&) = delete;
 
@@ -57,6 +58,12 @@ class TSrvTessarySrv {
   // Listens on the HTTP port and logs "Servicio HTTP iniciado puerto <port>", or logs why it could not.
   void fnActivarHTTP();
   HttpAnswer fnAnswer(const HttpRequest& request);
+  // The directory's changes between failing and working, one log line each: "Directory failing: "
+  // and the directory's own reason, then "Directory recovered".
+  void DirectoryFailing(const std::string& reason) override;
+  void DirectoryRecovered() override;
+  // Logs `message`; a log that cannot be written costs the line, never the directory's answer.
+  void fnLogDirectoryHealth(const std::string& message);
 
   const Options options_;
   std::string sWindowsDir;

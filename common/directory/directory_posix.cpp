@@ -5,8 +5,8 @@ namespace tessary {
 
 void fnInitDirectoryThread() {}
 
-std::unique_ptr<Directory> fnOpenMachineDirectory() {
-  return fnOpenDirectory(fnReadDirectorySettings(fnDirectorySettingsPath()));
+std::unique_ptr<Directory> fnOpenMachineDirectory(DirectoryHealthReporter* health) {
+  return fnOpenDirectory(fnReadDirectorySettings(fnDirectorySettingsPath()), health);
 }
 
 }  // namespace tessary

@@ -75,6 +75,7 @@ LdapSettings ReadLdapSettings(const Keys& keys) {
   ldap.network_timeout_seconds = keys.Integer("network_timeout", ldap.network_timeout_seconds, 1);
   ldap.operation_timeout_seconds = keys.Integer("timeout", ldap.operation_timeout_seconds, 1);
   ldap.page_size = keys.Integer("page_size", ldap.page_size, 1);
+  ldap.max_connections = keys.Integer("connections", ldap.max_connections, 1);
   ldap.user_class = keys.Text("user_class", ldap.user_class);
   ldap.group_class = keys.Text("group_class", ldap.group_class);
   ldap.user_name_attribute = keys.Text("user_name_attribute", ldap.user_name_attribute);
@@ -115,11 +116,11 @@ DirectorySettings fnReadDirectorySettings(const std::string& path) {
   return settings;
 }
 
-std::unique_ptr<Directory> fnOpenDirectory(const DirectorySettings& settings) {
+std::unique_ptr<Directory> fnOpenDirectory(const DirectorySettings& settings, DirectoryHealthReporter* health) {
   if (settings.backend.empty()) return std::make_unique<FileDirectory>(std::string(), std::string());
   if (settings.backend == "file") {
     if (settings.file.empty()) throw EDirectoryError("The file directory needs the path of its directory file");
-    return std::make_unique<FileDirectory>(settings.file, settings.domain);
+    return std::make_unique<FileDirectory>(settings.file, settings.domain, health);
   }
   if (settings.backend == "ldap") {
     if (settings.ldap.uri.empty() || settings.ldap.base_dn.empty()) {
@@ -129,7 +130,7 @@ std::unique_ptr<Directory> fnOpenDirectory(const DirectorySettings& settings) {
     if (settings.ldap.bind == LdapSettings::Bind::Gssapi && !settings.ldap.keytab.empty()) {
       ::setenv("KRB5_CLIENT_KTNAME", settings.ldap.keytab.c_str(), 1);
     }
-    return std::make_unique<LdapDirectory>(settings.ldap, settings.domain);
+    return std::make_unique<LdapDirectory>(settings.ldap, settings.domain, health);
   }
   throw EDirectoryError("Unknown directory backend \"" + settings.backend + "\"; expected \"file\" or \"ldap\"");
 }

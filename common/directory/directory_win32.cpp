@@ -5,7 +5,7 @@
 
 namespace tessary {
 
-std::unique_ptr<Directory> fnOpenMachineDirectory() { return std::make_unique<AdsiDirectory>(); }
+std::unique_ptr<Directory> fnOpenMachineDirectory(DirectoryHealthReporter*) { return std::make_unique<AdsiDirectory>(); }
 
 void fnInitDirectoryThread() {
   // A single-threaded apartment, never left: the thread may call ADSI until it ends.

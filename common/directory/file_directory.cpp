@@ -1,9 +1,9 @@
 #include "directory/file_directory.h"
 
-#include <filesystem>
+#include <sys/stat.h>
+
 #include <fstream>
 #include <map>
-#include <system_error>
 #include <utility>
 
 #include "text/text_rules.h"
@@ -21,11 +21,33 @@ struct FileDirectoryAccounts {
   std::map<std::string, std::size_t> group_index;  // lower-cased name -> index into groups
 };
 
-// The parsed file together with what identified the file when it was read.
+// What tells one version of the file from another without reading it.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  timespec changed{};
+
+  explicit FileIdentity(const struct stat& status)
+      : device(status.st_dev),
+        inode(status.st_ino),
+        size(status.st_size),
+        modified(status.st_mtim),
+        changed(status.st_ctim) {}
+
+  bool operator==(const FileIdentity& other) const {
+    const auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+    return device == other.device && inode == other.inode && size == other.size && same(modified, other.modified) &&
+           same(changed, other.changed);
+  }
+};
+
+// The parsed file, or why it could not be parsed, together with the identity of what was read.
 struct FileDirectory::Snapshot {
-  std::filesystem::file_time_type modified;
-  std::uintmax_t size = 0;
-  std::shared_ptr<const FileDirectoryAccounts> accounts;
+  FileIdentity identity;
+  std::shared_ptr<const FileDirectoryAccounts> accounts;  // nullptr when the file is malformed
+  std::string error;                                      // why it is malformed
 };
 
 namespace {
@@ -104,23 +126,44 @@ std::shared_ptr<const FileDirectoryAccounts> Parse(std::istream& in, const std::
 
 }  // namespace
 
-FileDirectory::FileDirectory(std::string path, std::string domain)
-    : path_(std::move(path)), domain_(std::move(domain)) {}
+FileDirectory::FileDirectory(std::string path, std::string domain, DirectoryHealthReporter* health)
+    : path_(std::move(path)), domain_(std::move(domain)), health_(health) {}
 
 FileDirectory::~FileDirectory() = default;
 
 std::shared_ptr<const FileDirectoryAccounts> FileDirectory::Load() {
-  std::error_code error;
-  const auto modified = std::filesystem::last_write_time(path_, error);
-  if (error) return nullptr;
-  const auto size = std::filesystem::file_size(path_, error);
-  if (error) return nullptr;
+  try {
+    auto accounts = LoadChanged();
+    if (accounts) {
+      health_.Working();
+    } else {
+      health_.Failing("Directory file " + path_ + " could not be read");
+    }
+    return accounts;
+  } catch (const EDirectoryError& error) {
+    health_.Failing(error.what());
+    throw;
+  }
+}
+
+std::shared_ptr<const FileDirectoryAccounts> FileDirectory::LoadChanged() {
+  struct stat status {};
+  if (::stat(path_.c_str(), &status) != 0) return nullptr;
 
   std::lock_guard lock(mutex_);
-  if (snapshot_ && snapshot_->modified == modified && snapshot_->size == size) return snapshot_->accounts;
-  std::ifstream in(path_, std::ios::binary);
-  if (!in) return nullptr;
-  snapshot_ = std::make_unique<Snapshot>(Snapshot{modified, size, Parse(in, path_)});
+  if (!snapshot_ || !(snapshot_->identity == FileIdentity(status))) {
+    // The identity was taken before reading, so a change made while the file is read shows next time.
+    std::ifstream in(path_, std::ios::binary);
+    if (!in) return nullptr;
+    auto snapshot = std::make_unique<Snapshot>(Snapshot{FileIdentity(status), nullptr, {}});
+    try {
+      snapshot->accounts = Parse(in, path_);
+    } catch (const EDirectoryError& error) {
+      snapshot->error = error.what();
+    }
+    snapshot_ = std::move(snapshot);
+  }
+  if (!snapshot_->accounts) throw EDirectoryError(snapshot_->error);
   return snapshot_->accounts;
 }
 

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 #include "directory/ldap_filter.h"
@@ -51,8 +52,39 @@ std::optional<LdapEntry> FindPrimaryGroup(LdapSession& session, const LdapSettin
 
 }  // namespace
 
-LdapDirectory::LdapDirectory(LdapSettings settings, std::string domain)
-    : settings_(std::move(settings)), domain_(std::move(domain)) {}
+LdapDirectory::LdapDirectory(LdapSettings settings, std::string domain, DirectoryHealthReporter* health)
+    : settings_(std::move(settings)), domain_(std::move(domain)), pool_(settings_), health_(health) {}
+
+template <class Work>
+auto LdapDirectory::WithConnection(Work&& work) {
+  for (bool repeated = false;; repeated = true) {
+    std::optional<LdapConnectionPool::Lease> session;
+    try {
+      session.emplace(pool_.Acquire());
+    } catch (const ELdapUnreachable& error) {
+      health_.Failing(error.what());
+      throw;
+    }
+    try {
+      if constexpr (std::is_void_v<decltype(work(**session))>) {
+        work(**session);
+        health_.Working();
+        return;
+      } else {
+        auto result = work(**session);
+        health_.Working();
+        return result;
+      }
+    } catch (const ELdapOperationFailed& error) {
+      if (!repeated && session->Kept() && (*session)->Lost()) {
+        pool_.DropIdle();
+        continue;
+      }
+      health_.Failing(error.what());
+      throw;
+    }
+  }
+}
 
 bool LdapDirectory::IsOwnDomain(std::string_view domain) const {
   return !domain_.empty() && fnEqualsIgnoreAsciiCase(domain, domain_);
@@ -60,33 +92,34 @@ bool LdapDirectory::IsOwnDomain(std::string_view domain) const {
 
 std::vector<std::string> LdapDirectory::ListUserGroups(std::string_view domain, std::string_view user_name) {
   if (!IsOwnDomain(domain)) return {};
-  std::optional<LdapSession> session;
-  try {
-    session.emplace(settings_);
-  } catch (const ELdapUnreachable&) {
-    return {};
-  }
-
   const std::string user_filter = "(&" + ClassFilter(settings_.user_class) + "(" + settings_.user_name_attribute +
                                   "=" + fnEscapeLdapFilterValue(user_name) + "))";
   std::vector<std::string> user_attributes{settings_.member_of_attribute, settings_.sid_attribute};
   if (!settings_.primary_group_attribute.empty()) user_attributes.push_back(settings_.primary_group_attribute);
-  // Finding the user is what binding its object is to ADSI: a failure here is a user that cannot be
-  // bound, not a failure while listing its groups.
+  // Reaching the directory and finding the user is what binding its object is to ADSI: a failure here
+  // is a user that cannot be bound, not a failure while listing its groups.
   std::optional<LdapEntry> user;
   try {
-    session->Search(settings_.base_dn, user_filter, user_attributes, [&](const LdapEntry& entry) {
-      if (!user) user = entry;
+    user = WithConnection([&](LdapSession& session) {
+      std::optional<LdapEntry> found;
+      session.Search(settings_.base_dn, user_filter, user_attributes, [&](const LdapEntry& entry) {
+        if (!found) found = entry;
+      });
+      return found;
     });
-  } catch (const EDirectoryError&) {
+  } catch (const ELdapUnreachable&) {
+    return {};
+  } catch (const ELdapOperationFailed&) {
     return {};
   }
   if (!user) return {};
 
   const std::vector<std::string> group_attributes{"objectClass", settings_.group_name_attribute};
-  std::vector<std::optional<LdapEntry>> groups =
-      session->ReadEntries(user->Values(settings_.member_of_attribute), group_attributes);
-  groups.push_back(FindPrimaryGroup(*session, settings_, *user, group_attributes));
+  std::vector<std::optional<LdapEntry>> groups = WithConnection([&](LdapSession& session) {
+    auto entries = session.ReadEntries(user->Values(settings_.member_of_attribute), group_attributes);
+    entries.push_back(FindPrimaryGroup(session, settings_, *user, group_attributes));
+    return entries;
+  });
 
   std::vector<std::string> names;
   for (const auto& group : groups) {
@@ -101,35 +134,37 @@ std::vector<std::string> LdapDirectory::ListUserGroups(std::string_view domain, 
 
 std::vector<std::string> LdapDirectory::ListDomainObjects(std::string_view domain, DirectoryClass object_class) {
   if (!IsOwnDomain(domain)) throw EDirectoryError("The domain \"" + std::string(domain) + "\" was not found");
-  LdapSession session(settings_);
   const bool users = object_class == DirectoryClass::User;
   const std::string& wanted_class = users ? settings_.user_class : settings_.group_class;
   const std::string& name_attribute = users ? settings_.user_name_attribute : settings_.group_name_attribute;
   // Computer and trust accounts are users in LDAP's eyes; their names end in "$".
   const std::string filter = users ? "(&" + ClassFilter(wanted_class) + "(!(" + name_attribute + "=*$)))"
                                    : ClassFilter(wanted_class);
-  std::vector<std::string> names;
-  session.Search(settings_.base_dn, filter, {name_attribute}, [&](const LdapEntry& entry) {
-    if (const std::string* name = FirstValue(entry, name_attribute)) names.push_back(*name);
+  return WithConnection([&](LdapSession& session) {
+    std::vector<std::string> names;
+    session.Search(settings_.base_dn, filter, {name_attribute}, [&](const LdapEntry& entry) {
+      if (const std::string* name = FirstValue(entry, name_attribute)) names.push_back(*name);
+    });
+    return names;
   });
-  return names;
 }
 
 void LdapDirectory::ReadDomainInfo(tInfo& info) {
   if (domain_.empty()) throw EDirectoryError("This machine is in no domain");
   info.SDomain = domain_;
 
-  LdapSession session(settings_);
-  const auto root = session.ReadEntry("", {"defaultNamingContext", "rootDomainNamingContext"});
-  const std::string* default_context = root ? FirstValue(*root, "defaultNamingContext") : nullptr;
-  const std::string* forest_context = root ? FirstValue(*root, "rootDomainNamingContext") : nullptr;
-  info.Domain = default_context ? *default_context : settings_.base_dn;
-  info.Forest = forest_context ? *forest_context : info.Domain;
+  WithConnection([&](LdapSession& session) {
+    const auto root = session.ReadEntry("", {"defaultNamingContext", "rootDomainNamingContext"});
+    const std::string* default_context = root ? FirstValue(*root, "defaultNamingContext") : nullptr;
+    const std::string* forest_context = root ? FirstValue(*root, "rootDomainNamingContext") : nullptr;
+    info.Domain = default_context ? *default_context : settings_.base_dn;
+    info.Forest = forest_context ? *forest_context : info.Domain;
 
-  const auto domain_object = session.ReadEntry(info.Domain, {"fSMORoleOwner", "nTMixedDomain"});
-  if (!domain_object) return;
-  if (const std::string* owner = FirstValue(*domain_object, "fSMORoleOwner")) info.PDCEmulator = *owner;
-  if (const std::string* mixed = FirstValue(*domain_object, "nTMixedDomain")) info.Native = *mixed == "0";
+    const auto domain_object = session.ReadEntry(info.Domain, {"fSMORoleOwner", "nTMixedDomain"});
+    if (!domain_object) return;
+    if (const std::string* owner = FirstValue(*domain_object, "fSMORoleOwner")) info.PDCEmulator = *owner;
+    if (const std::string* mixed = FirstValue(*domain_object, "nTMixedDomain")) info.Native = *mixed == "0";
+  });
 }
 
 }  // namespace tessary

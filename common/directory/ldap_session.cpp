@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 #include <ldap.h>
+#include <poll.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
 
+#include "ldap_socket_guard.h"
+#include "sigpipe_guard.h"
 #include "text/text_rules.h"
 
 namespace tessary {
@@ -112,7 +115,9 @@ const std::vector<std::string>& LdapEntry::Values(std::string_view name) const {
   return kNone;
 }
 
-LdapSession::LdapSession(const LdapSettings& settings) : settings_(settings) {
+LdapSession::LdapSession(const LdapSettings& settings)
+    : settings_(settings), guard_(std::make_unique<LdapSocketGuard>(settings.operation_timeout_seconds)) {
+  const SigpipeGuard no_sigpipe;
   const int code = ldap_initialize(&ld_, settings_.uri.c_str());
   if (code != LDAP_SUCCESS) throw EDirectoryError("LDAP address " + settings_.uri + ": " + Describe(nullptr, code));
   try {
@@ -128,18 +133,47 @@ LdapSession::LdapSession(const LdapSettings& settings) : settings_(settings) {
       SetOption(ld_, LDAP_OPT_X_TLS_CACERTFILE, settings_.ca_file.c_str(), "CA file");
       SetOption(ld_, LDAP_OPT_X_TLS_NEWCTX, &new_context, "TLS context");
     }
+    guard_->Install(ld_);
+    // The library connects at the first request: StartTLS or the bind.
+    guard_->Arm(settings_.network_timeout_seconds + settings_.operation_timeout_seconds);
     if (settings_.start_tls) {
       const int tls = ldap_start_tls_s(ld_, nullptr, nullptr);
-      if (tls != LDAP_SUCCESS) throw ELdapUnreachable("LDAP StartTLS with " + settings_.uri + ": " + Describe(ld_, tls));
+      if (tls != LDAP_SUCCESS) throw ELdapUnreachable("LDAP StartTLS with " + settings_.uri + ": " + OpeningFailure(tls));
     }
     Bind();
+    guard_->Disarm();
   } catch (...) {
+    guard_->Disarm();
     ldap_unbind_ext_s(ld_, nullptr, nullptr);
     throw;
   }
 }
 
-LdapSession::~LdapSession() { ldap_unbind_ext_s(ld_, nullptr, nullptr); }
+LdapSession::~LdapSession() {
+  const SigpipeGuard no_sigpipe;
+  ldap_unbind_ext_s(ld_, nullptr, nullptr);
+}
+
+bool LdapSession::LooksOpen() const {
+  int fd = -1;
+  if (ldap_get_option(ld_, LDAP_OPT_DESC, &fd) != LDAP_OPT_SUCCESS || fd < 0) return false;
+  // Data alone (a notice of disconnection, TLS housekeeping) is no proof of a closed connection; if it
+  // was one, the next request finds out.
+  pollfd watched{fd, POLLRDHUP, 0};
+  return ::poll(&watched, 1, 0) == 0;
+}
+
+int LdapSession::LastCode() const {
+  int code = LDAP_OTHER;
+  ldap_get_option(ld_, LDAP_OPT_RESULT_CODE, &code);
+  return code;
+}
+
+void LdapSession::Fail(int code, const std::string& what) {
+  usable_ = false;
+  lost_ = code == LDAP_SERVER_DOWN;
+  throw ELdapOperationFailed(what);
+}
 
 void LdapSession::Bind() {
   int code = LDAP_SUCCESS;
@@ -153,12 +187,20 @@ void LdapSession::Bind() {
                             nullptr);
     explicit_bzero(password.data(), password.size());
   }
-  if (code != LDAP_SUCCESS) throw ELdapUnreachable("LDAP bind to " + settings_.uri + ": " + Describe(ld_, code));
+  if (code != LDAP_SUCCESS) throw ELdapUnreachable("LDAP bind to " + settings_.uri + ": " + OpeningFailure(code));
+}
+
+std::string LdapSession::OpeningFailure(int code) const {
+  const std::string reason = Describe(ld_, code);
+  if (!guard_->Expired()) return reason;
+  const int seconds = settings_.network_timeout_seconds + settings_.operation_timeout_seconds;
+  return "no answer within " + std::to_string(seconds) + " s (" + reason + ")";
 }
 
 void LdapSession::Search(const std::string& base, const std::string& filter,
                          const std::vector<std::string>& attributes,
                          const std::function<void(const LdapEntry&)>& visit) {
+  const SigpipeGuard no_sigpipe;
   auto attribute_list = AttributeList(attributes);
   timeval timeout = Seconds(settings_.operation_timeout_seconds);
   berval cookie{0, nullptr};
@@ -167,7 +209,7 @@ void LdapSession::Search(const std::string& base, const std::string& filter,
     int code = ldap_create_page_control(ld_, settings_.page_size, &cookie, 0, &raw_page);
     ber_memfree(cookie.bv_val);
     cookie = berval{0, nullptr};
-    if (code != LDAP_SUCCESS) throw EDirectoryError("LDAP paged search: " + Describe(ld_, code));
+    if (code != LDAP_SUCCESS) Fail(code, "LDAP paged search: " + Describe(ld_, code));
     Control page(raw_page);
     LDAPControl* request_controls[] = {page.get(), nullptr};
 
@@ -175,9 +217,14 @@ void LdapSession::Search(const std::string& base, const std::string& filter,
     code = ldap_search_ext_s(ld_, base.c_str(), LDAP_SCOPE_SUBTREE, filter.c_str(), attribute_list.data(), 0,
                              request_controls, nullptr, &timeout, LDAP_NO_LIMIT, &raw_result);
     Message result(raw_result);
-    if (code != LDAP_SUCCESS && !result) throw EDirectoryError("LDAP search in " + base + ": " + Describe(ld_, code));
+    if (code != LDAP_SUCCESS && !result) Fail(code, "LDAP search in " + base + ": " + Describe(ld_, code));
     for (LDAPMessage* entry = ldap_first_entry(ld_, result.get()); entry; entry = ldap_next_entry(ld_, entry)) {
-      visit(ReadEntryOf(ld_, entry, attributes));
+      try {
+        visit(ReadEntryOf(ld_, entry, attributes));
+      } catch (...) {
+        usable_ = false;  // the rest of the pages stays unasked on the server's side
+        throw;
+      }
     }
 
     int result_code = LDAP_SUCCESS;
@@ -187,14 +234,14 @@ void LdapSession::Search(const std::string& base, const std::string& filter,
                              0);
     Controls response_controls(raw_response_controls);
     std::unique_ptr<char, decltype(&ldap_memfree)> diagnostic_text(diagnostic, ldap_memfree);
-    if (code != LDAP_SUCCESS) throw EDirectoryError("LDAP search in " + base + ": " + Describe(ld_, code));
+    if (code != LDAP_SUCCESS) Fail(code, "LDAP search in " + base + ": " + Describe(ld_, code));
     if (result_code != LDAP_SUCCESS) {
-      throw EDirectoryError("LDAP search in " + base + ": " + Describe(ld_, result_code, diagnostic));
+      Fail(result_code, "LDAP search in " + base + ": " + Describe(ld_, result_code, diagnostic));
     }
     LDAPControl* response = ldap_control_find(LDAP_CONTROL_PAGEDRESULTS, response_controls.get(), nullptr);
     ber_int_t estimate = 0;
     if (response && ldap_parse_pageresponse_control(ld_, response, &estimate, &cookie) != LDAP_SUCCESS) {
-      throw EDirectoryError("LDAP search in " + base + ": bad paged results answer");
+      Fail(LDAP_DECODING_ERROR, "LDAP search in " + base + ": bad paged results answer");
     }
   } while (cookie.bv_len > 0);
   ber_memfree(cookie.bv_val);
@@ -202,6 +249,7 @@ void LdapSession::Search(const std::string& base, const std::string& filter,
 
 std::vector<std::optional<LdapEntry>> LdapSession::ReadEntries(const std::vector<std::string>& dns,
                                                                const std::vector<std::string>& attributes) {
+  const SigpipeGuard no_sigpipe;
   auto attribute_list = AttributeList(attributes);
   timeval timeout = Seconds(settings_.operation_timeout_seconds);
   char any_object[] = "(objectClass=*)";
@@ -210,7 +258,7 @@ std::vector<std::optional<LdapEntry>> LdapSession::ReadEntries(const std::vector
     int message_id = 0;
     const int code = ldap_search_ext(ld_, dn.c_str(), LDAP_SCOPE_BASE, any_object, attribute_list.data(), 0, nullptr,
                                      nullptr, &timeout, 1, &message_id);
-    if (code != LDAP_SUCCESS) throw EDirectoryError("LDAP read of " + dn + ": " + Describe(ld_, code));
+    if (code != LDAP_SUCCESS) Fail(code, "LDAP read of " + dn + ": " + Describe(ld_, code));
     message_ids.push_back(message_id);
   }
 
@@ -219,20 +267,20 @@ std::vector<std::optional<LdapEntry>> LdapSession::ReadEntries(const std::vector
     LDAPMessage* raw_result = nullptr;
     const int kind = ldap_result(ld_, message_ids[i], LDAP_MSG_ALL, &timeout, &raw_result);
     Message result(raw_result);
-    if (kind == 0) throw EDirectoryError("LDAP read of " + dns[i] + ": " + Describe(ld_, LDAP_TIMEOUT));
-    if (kind < 0) throw EDirectoryError("LDAP read of " + dns[i] + ": " + Describe(ld_, LDAP_SERVER_DOWN));
+    if (kind == 0) Fail(LDAP_TIMEOUT, "LDAP read of " + dns[i] + ": " + Describe(ld_, LDAP_TIMEOUT));
+    if (kind < 0) Fail(LastCode(), "LDAP read of " + dns[i] + ": " + Describe(ld_, LastCode()));
 
     int result_code = LDAP_SUCCESS;
     char* diagnostic = nullptr;
     const int code = ldap_parse_result(ld_, result.get(), &result_code, nullptr, &diagnostic, nullptr, nullptr, 0);
     std::unique_ptr<char, decltype(&ldap_memfree)> diagnostic_text(diagnostic, ldap_memfree);
-    if (code != LDAP_SUCCESS) throw EDirectoryError("LDAP read of " + dns[i] + ": " + Describe(ld_, code));
+    if (code != LDAP_SUCCESS) Fail(code, "LDAP read of " + dns[i] + ": " + Describe(ld_, code));
     if (result_code == LDAP_NO_SUCH_OBJECT || result_code == LDAP_REFERRAL) {
       entries.emplace_back();
       continue;
     }
     if (result_code != LDAP_SUCCESS) {
-      throw EDirectoryError("LDAP read of " + dns[i] + ": " + Describe(ld_, result_code, diagnostic));
+      Fail(result_code, "LDAP read of " + dns[i] + ": " + Describe(ld_, result_code, diagnostic));
     }
     LDAPMessage* entry = ldap_first_entry(ld_, result.get());
     if (entry) {

@@ -74,6 +74,7 @@ class MainWindowTest : public QObject {
   void treeMenuFollowsTheSelectedNode();
   void everyControlHasAnAccessibleName();
   void drivePathsOpenAsSmbUrls();
+  void aboutBoxNamesTheProductAndClosesWithAccept();
 
  private:
   QAbstractItemModel* Tree() const { return window_->findChild<QTreeView*>("tvUsersGroups")->model(); }
@@ -470,6 +471,29 @@ void MainWindowTest::drivePathsOpenAsSmbUrls() {
   QCOMPARE(fnDrivePathUrl("/mnt/files").toString(), QString("file:///mnt/files"));
   QVERIFY(fnDrivePathUrl("relative\\path").isEmpty());
   QVERIFY(fnDrivePathUrl("\\\\").isEmpty());
+}
+
+void MainWindowTest::aboutBoxNamesTheProductAndClosesWithAccept() {
+  QStringList texts;
+  QString caption;
+  QString accept;
+  bool closed = false;
+  WhenModal([&](QWidget* about) {
+    caption = about->windowTitle();
+    for (const QLabel* label : about->findChildren<QLabel*>()) texts << label->text();
+    accept = about->findChild<QPushButton*>("btnAccept")->text();
+    QTest::keyClick(about, Qt::Key_Return);  // "&Accept" is the default button
+    closed = !about->isVisible();
+    if (!closed) about->close();
+  });
+  Action("btnAbout")->trigger();
+  QVERIFY(closed);
+  QCOMPARE(accept, QString("&Accept"));
+  QCOMPARE(caption, QString("About"));
+  for (const char* expected : {"QEL Velmora", "Manager version 1.0 build 365", "Contact information:", "Internet:",
+                               "E-mail:"}) {
+    QVERIFY2(texts.contains(expected), expected);
+  }
 }
 
 int main(int argc, char* argv[]) {

@@ -25,7 +25,7 @@ class DirectorySettingsTest : public ::testing::Test {
 TEST_F(DirectorySettingsTest, ReadsEveryLdapKeyAndKeepsActiveDirectoryDefaults) {
   Write("[Directory]\r\nBackend = LDAP\r\ndomain=CORP\r\nuri=ldaps://dc1.corp.example\r\n"
         "base_dn=DC=corp,DC=example\r\nstarttls=yes\r\nca_file=corp.pem\r\nbind=gssapi\r\n"
-        "keytab=/etc/krb5.keytab\r\nnetwork_timeout=3\r\ntimeout=0x14\r\npage_size=500\r\n"
+        "keytab=/etc/krb5.keytab\r\nnetwork_timeout=3\r\ntimeout=0x14\r\npage_size=500\r\nconnections=4\r\n"
         "primary_group_attribute=\r\n");
   const DirectorySettings settings = fnReadDirectorySettings(path_);
   EXPECT_EQ(settings.backend, "ldap");
@@ -39,6 +39,7 @@ TEST_F(DirectorySettingsTest, ReadsEveryLdapKeyAndKeepsActiveDirectoryDefaults) 
   EXPECT_EQ(settings.ldap.network_timeout_seconds, 3);
   EXPECT_EQ(settings.ldap.operation_timeout_seconds, 20);
   EXPECT_EQ(settings.ldap.page_size, 500);
+  EXPECT_EQ(settings.ldap.max_connections, 4);
   EXPECT_EQ(settings.ldap.primary_group_attribute, "") << "present but empty: no primary groups";
   EXPECT_EQ(settings.ldap.user_name_attribute, "sAMAccountName");
   EXPECT_EQ(settings.ldap.group_name_attribute, "sAMAccountName");
@@ -55,6 +56,7 @@ TEST_F(DirectorySettingsTest, UnusableValuesAreRefusedNamingTheKey) {
       {"timeout=0", "timeout"},
       {"network_timeout=soon", "network_timeout"},
       {"page_size=-1", "page_size"},
+      {"connections=0", "connections"},
   };
   for (const auto& [line, key] : cases) {
     Write(std::string("[directory]\nbackend=ldap\n") + line + "\n");

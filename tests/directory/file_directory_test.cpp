@@ -2,11 +2,14 @@
 
 #include "directory/file_directory.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "tests/directory/recording_health.h"
 #include "tests/directory/test_directories.h"
 #include "tests/temp_dir.h"
 
@@ -68,6 +71,57 @@ TEST_F(FileDirectoryTest, EditsAreSeenByTheNextCall) {
   EXPECT_EQ(directory.ListUserGroups(kTestDomain, "zoe"), (Names{"Zeta", "Alpha"}));
   std::filesystem::remove(path_);
   EXPECT_EQ(directory.ListUserGroups(kTestDomain, "zoe"), Names{});
+}
+
+TEST_F(FileDirectoryTest, AnEditOfTheSameSizeAndModificationTimeIsSeen) {
+  FileDirectory directory(path_, kTestDomain);
+  Write("group Aa\ngroup Bb\nuser zoe: Aa\n");
+  EXPECT_EQ(directory.ListUserGroups(kTestDomain, "zoe"), Names{"Aa"});
+  struct stat before {};
+  ASSERT_EQ(::stat(path_.c_str(), &before), 0);
+  Write("group Aa\ngroup Bb\nuser zoe: Bb\n");
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path_.c_str(), times, 0), 0);  // as a copy that keeps the time would
+  EXPECT_EQ(directory.ListUserGroups(kTestDomain, "zoe"), Names{"Bb"});
+}
+
+TEST_F(FileDirectoryTest, AMalformedFileFailsEveryCallUntilItIsMended) {
+  FileDirectory directory(path_, kTestDomain);
+  Write("group Sales\nuser alice: Ghosts\n");
+  std::string first;
+  try {
+    directory.ListUserGroups(kTestDomain, "alice");
+  } catch (const EDirectoryError& error) {
+    first = error.what();
+  }
+  EXPECT_NE(first.find("line 2:"), std::string::npos) << first;
+  try {
+    directory.ListDomainObjects(kTestDomain, DirectoryClass::Group);
+    ADD_FAILURE() << "a malformed file was accepted the second time";
+  } catch (const EDirectoryError& error) {
+    EXPECT_EQ(error.what(), first);
+  }
+  Write("group Sales\nuser alice: Sales\n");
+  EXPECT_EQ(directory.ListUserGroups(kTestDomain, "alice"), Names{"Sales"});
+}
+
+TEST_F(FileDirectoryTest, AFileThatCannotBeReadOrParsedIsToldOncePerChange) {
+  RecordingHealth health;
+  FileDirectory directory(path_, kTestDomain, &health);
+  EXPECT_EQ(directory.ListUserGroups(kTestDomain, "alice"), CorpMemberships().front().groups);
+  std::filesystem::remove(path_);
+  EXPECT_EQ(directory.ListUserGroups(kTestDomain, "alice"), Names{});
+  EXPECT_EQ(directory.ListUserGroups(kTestDomain, "alice"), Names{});
+  SetUp();
+  EXPECT_EQ(directory.ListUserGroups(kTestDomain, "alice"), CorpMemberships().front().groups);
+  Write("user alice: Ghosts\n");
+  EXPECT_THROW(directory.ListUserGroups(kTestDomain, "alice"), EDirectoryError);
+  EXPECT_THROW(directory.ListUserGroups(kTestDomain, "alice"), EDirectoryError);
+  const std::vector<std::string> events = health.Events();
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0], "failing: Directory file " + path_ + " could not be read");
+  EXPECT_EQ(events[1], "recovered");
+  EXPECT_EQ(events[2].rfind("failing: Directory file " + path_ + " line 1:", 0), 0u) << events[2];
 }
 
 TEST_F(FileDirectoryTest, MalformedFilesAreRefusedNamingTheLine) {

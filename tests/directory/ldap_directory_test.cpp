@@ -3,14 +3,8 @@
 #include "directory/ldap_directory.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 
 #include "directory/ntads2.h"
 #include "tests/directory/test_directories.h"
@@ -31,11 +25,7 @@ class LdapDirectoryTest : public ::testing::Test {
   Names GroupsOf(std::string_view user) { return LdapDirectory(settings_, kTestDomain).ListUserGroups(kTestDomain, user); }
 
   std::string WritePasswordFile(const std::string& password, mode_t mode) {
-    const std::string path = server_.Folder() + "/bind-password";
-    std::filesystem::remove(path);
-    std::ofstream(path) << password << "\n";
-    ::chmod(path.c_str(), mode);
-    return path;
+    return test::WritePasswordFile(server_, password, mode);
   }
 };
 
@@ -103,20 +93,12 @@ TEST_F(LdapDirectoryTest, SeveralAddressesAreTriedInTurn) {
 }
 
 TEST_F(LdapDirectoryTest, ServerThatNeverAnswersIsGivenUpAfterTheTimeOut) {
-  const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof(address);
-  ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-  ASSERT_EQ(::listen(silent, 8), 0);  // connections complete, but nothing is ever read or answered
-  ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  settings_.uri = "ldap://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+  const SilentListener silent;
+  settings_.uri = "ldap://127.0.0.1:" + std::to_string(silent.Port()) + "/";
   settings_.operation_timeout_seconds = 1;
   EXPECT_EQ(GroupsOf("alice"), Names{});
   LdapDirectory directory(settings_, kTestDomain);
   EXPECT_THROW(directory.ListDomainObjects(kTestDomain, DirectoryClass::Group), EDirectoryError);
-  ::close(silent);
 }
 
 TEST_F(LdapDirectoryTest, SimpleBindWithAPasswordFileThatOnlyTheServiceReads) {

@@ -14,7 +14,7 @@ namespace {
 TEST(LdapKerberos, BindsWithTheKeytabTheSettingsName) {
   ::setenv("KRB5CCNAME", "MEMORY:tessary-test", 1);  // no ticket cache of the machine's own
   KdcServer kdc;
-  SlapdServer server(SlapdServer::Kerberos{kdc.ServiceHost(), KdcServer::kRealm, kdc.ServiceKeytab()});
+  SlapdServer server(SlapdServer::Kerberos{kdc.ServiceHost(), KdcServer::kRealm, kdc.ServiceKeytab()}, true);
   server.Add(CorpLdif(server));
 
   DirectorySettings settings;
@@ -23,8 +23,12 @@ TEST(LdapKerberos, BindsWithTheKeytabTheSettingsName) {
   settings.ldap = CorpLdapSettings(server);
   settings.ldap.bind = LdapSettings::Bind::Gssapi;
   settings.ldap.keytab = kdc.ClientKeytab();
-  EXPECT_EQ(fnOpenDirectory(settings)->ListUserGroups(kTestDomain, "alice"), CorpMemberships().front().groups)
-      << "a refused bind would have given no groups";
+  const int before = server.AcceptedConnections();
+  const auto directory = fnOpenDirectory(settings);
+  for (const auto& [user, groups] : CorpMemberships()) {
+    EXPECT_EQ(directory->ListUserGroups(kTestDomain, user), groups) << user << ": a refused bind gives no groups";
+  }
+  EXPECT_EQ(server.AcceptedConnections() - before, 1) << "bound once, the connection kept for every call";
 
   ::setenv("KRB5CCNAME", "MEMORY:tessary-test-without-tickets", 1);
   settings.ldap.keytab = server.Folder() + "/no-such.keytab";

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "server/service_module.h"
+#include "tests/directory/test_directories.h"
 #include "tests/log_messages.h"
 #include "tests/raw_http_client.h"
 #include "tests/temp_dir.h"
@@ -59,6 +60,38 @@ TEST_F(ServerDirectoryTest, UnusableSettingsAreLoggedAtStartAndFailEveryDriveLis
             "OKRWBGU9497|JTI-PJ");
   EXPECT_EQ(Body("/drivebyuser.html?username=alice"), "") << "Failed, so the client leaves the drives alone";
   EXPECT_EQ(LogMessages().back(), "drivebyuser.html " + reason);
+}
+
+TEST_F(ServerDirectoryTest, AnUnreachableDirectoryIsLoggedOnceWhenItFailsAndOnceWhenItRecovers) {
+  test::SlapdServer& slapd = test::SharedSlapd();
+  const LdapSettings ldap = test::CorpLdapSettings(slapd);
+  const std::string settings = dir_.dir() + "directory.conf";
+  std::ofstream(settings) << "[directory]\nbackend=ldap\ndomain=" << test::kTestDomain << "\nuri=" << ldap.uri
+                          << "\nbase_dn=" << ldap.base_dn << "\npage_size=" << ldap.page_size << "\n";
+  Start(settings);
+  ASSERT_EQ(Body("/adddrive.html?tipo=0&username=alice&groupname=alice&letra=K&ruta=k&ouser=0"), "OKRWBGU9497|JTI-PJ");
+  ASSERT_EQ(Body("/adddrive.html?tipo=1&username=sales&groupname=sales&letra=S&ruta=s&ouser=0"), "OKRWBGU9497|JTI-PJ");
+  const std::string own = "VIDIRAZ2015|1;0;alice;alice;K;k;0;;;1;0|";
+  const std::string full = own + "2;1;sales;sales;S;s;1;0|";
+  EXPECT_EQ(Body("/drivebyuser.html?username=alice"), full);
+
+  const auto health_lines = [this] {
+    std::vector<std::string> lines;
+    for (const std::string& line : LogMessages()) {
+      if (line.starts_with("Directory ")) lines.push_back(line);
+    }
+    return lines;
+  };
+  slapd.Stop();
+  for (int request = 0; request < 3; ++request) EXPECT_EQ(Body("/drivebyuser.html?username=alice"), own);
+  const auto failing = health_lines();
+  slapd.Start();
+  ASSERT_EQ(failing.size(), 1u);
+  EXPECT_EQ(failing[0], "Directory failing: LDAP bind to " + ldap.uri + ": Can't contact LDAP server");
+
+  EXPECT_EQ(Body("/drivebyuser.html?username=alice"), full);
+  EXPECT_EQ(Body("/drivebyuser.html?username=alice"), full);
+  EXPECT_EQ(health_lines(), (std::vector<std::string>{failing[0], "Directory recovered"}));
 }
 
 TEST_F(ServerDirectoryTest, NoSettingsFileIsAMachineInNoDomain) {

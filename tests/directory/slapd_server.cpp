@@ -1,6 +1,7 @@
 #include "tests/directory/slapd_server.h"
 
 #include <grp.h>
+#include <signal.h>
 #include <pwd.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -54,7 +55,7 @@ void GiveToServerAccount(const std::string& folder) {
 
 }  // namespace
 
-SlapdServer::SlapdServer(const Kerberos& kerberos) {
+SlapdServer::SlapdServer(const Kerberos& kerberos, bool log_connections) : log_connections_(log_connections) {
   char folder_template[] = "/tmp/tessary-slapd-XXXXXX";
   if (!::mkdtemp(folder_template)) throw std::runtime_error("cannot make a temporary folder");
   folder_ = folder_template;
@@ -126,13 +127,34 @@ void SlapdServer::MakeCertificate() {
 
 void SlapdServer::Start() {
   const std::string log_file = folder_ + "/slapd.log";
-  std::vector<std::string> arguments{kSlapd, "-d", "0", "-f", folder_ + "/slapd.conf", "-h", Uri() + " " + LdapsUri()};
+  const std::string debug_level = log_connections_ ? "stats" : "0";
+  std::vector<std::string> arguments{kSlapd, "-d", debug_level, "-f", folder_ + "/slapd.conf", "-h", Uri() + " " + LdapsUri()};
   if (::geteuid() == 0) arguments.insert(arguments.end(), {"-u", "nobody", "-g", "nogroup"});
   pid_ = Spawn(arguments, log_file, true);
   AwaitListening(pid_, {port_, tls_port_}, log_file);
 }
 
-void SlapdServer::Stop() { StopProcess(pid_); }
+void SlapdServer::Stop() {
+  Thaw();  // a stopped process ends only once it runs again
+  StopProcess(pid_);
+}
+
+void SlapdServer::Freeze() {
+  if (pid_ > 0) ::kill(pid_, SIGSTOP);
+}
+
+void SlapdServer::Thaw() {
+  if (pid_ > 0) ::kill(pid_, SIGCONT);
+}
+
+int SlapdServer::AcceptedConnections() const {
+  std::istringstream log(ReadFile(folder_ + "/slapd.log"));
+  int accepted = 0;
+  for (std::string line; std::getline(log, line);) {
+    if (line.find(" ACCEPT from ") != std::string::npos) ++accepted;
+  }
+  return accepted;
+}
 
 void SlapdServer::Add(const std::string& ldif, const std::string& admin_dn) {
   const std::string ldif_file = folder_ + "/add.ldif";

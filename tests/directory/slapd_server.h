@@ -31,13 +31,21 @@ class SlapdServer {
   };
 
   // Writes the configuration and starts the server; throws std::runtime_error when it does not come up.
-  explicit SlapdServer(const Kerberos& kerberos = {});
+  // With `log_connections` it logs each connection it accepts, for AcceptedConnections.
+  explicit SlapdServer(const Kerberos& kerberos = {}, bool log_connections = false);
   ~SlapdServer();
   SlapdServer(const SlapdServer&) = delete;
   SlapdServer& operator=(const SlapdServer&) = delete;
 
   void Start();  // on the same port and data as before
   void Stop();   // waits until the process has ended
+  // Stops the process with SIGSTOP: connections are still accepted by the system, never answered.
+  void Freeze();
+  void Thaw();  // SIGCONT
+
+  // How many connections the server has accepted since it was made, its own start-up checks
+  // included; needs log_connections.
+  int AcceptedConnections() const;
 
   // Adds the entries of `ldif` through the running server (ldapadd), bound as `admin_dn`.
   void Add(const std::string& ldif, const std::string& admin_dn = kAdminDn);
@@ -51,6 +59,7 @@ class SlapdServer {
   void MakeCertificate();
   void AcceptKerberos(const Kerberos& kerberos, std::ostringstream& config);
 
+  const bool log_connections_;
   std::string folder_;
   int port_ = 0;
   int tls_port_ = 0;

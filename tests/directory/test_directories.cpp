@@ -1,5 +1,9 @@
 #include "tests/directory/test_directories.h"
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string_view>
@@ -197,9 +201,17 @@ LdapSettings CorpLdapSettings(const SlapdServer& server) {
   return settings;
 }
 
+std::string WritePasswordFile(const SlapdServer& server, const std::string& password, mode_t mode) {
+  const std::string path = server.Folder() + "/bind-password";
+  std::filesystem::remove(path);
+  std::ofstream(path) << password << "\n";
+  ::chmod(path.c_str(), mode);
+  return path;
+}
+
 SlapdServer& SharedSlapd() {
   static const std::unique_ptr<SlapdServer> server = [] {
-    auto started = std::make_unique<SlapdServer>();
+    auto started = std::make_unique<SlapdServer>(SlapdServer::Kerberos{}, true);
     started->Add(CorpLdif(*started));
     started->Add(OpenLdapLdif(), SlapdServer::kOpenLdapAdminDn);
     return started;

@@ -14,6 +14,8 @@
 // Groups, in directory order: Domain Users, Finance Team, Sales, IT, All Staff (holds the group Sales,
 // not its members), Empty, HelpDesk, g01 ... g06.
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,7 +55,11 @@ std::string CorpDirectoryFile();
 // Settings that reach `server`'s CORP database anonymously, paging in pages smaller than its limit.
 LdapSettings CorpLdapSettings(const SlapdServer& server);
 
-// The one slapd of this test program, started with both databases loaded on first use.
+// Writes `password` into a bind password file in `server`'s folder, with `mode`; returns its path.
+std::string WritePasswordFile(const SlapdServer& server, const std::string& password, mode_t mode);
+
+// The one slapd of this test program, started with both databases loaded on first use, logging the
+// connections it accepts.
 SlapdServer& SharedSlapd();
 
 }  // namespace tessary::test

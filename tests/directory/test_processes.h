@@ -15,6 +15,22 @@ void WriteFile(const std::string& path, const std::string& text);
 // A TCP port on 127.0.0.1 that was free a moment ago.
 int FreeLoopbackPort();
 
+// A TCP listener on 127.0.0.1 whose connections the system completes, and that never reads or answers:
+// a server that accepts and stays silent.
+class SilentListener {
+ public:
+  SilentListener();  // throws std::runtime_error when no port can be had
+  ~SilentListener();
+  SilentListener(const SilentListener&) = delete;
+  SilentListener& operator=(const SilentListener&) = delete;
+
+  int Port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
 // Starts `arguments` (the program first, found on PATH) with standard output and error going to
 // `log_file`, appended to when `append`.
 pid_t Spawn(const std::vector<std::string>& arguments, const std::string& log_file, bool append);

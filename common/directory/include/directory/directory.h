@@ -16,6 +16,8 @@
 
 namespace tessary {
 
+class DirectoryHealthReporter;
+
 // The directory could be reached but failed while answering, or answered something it must not.
 class EDirectoryError : public std::runtime_error {
  public:
@@ -60,9 +62,11 @@ class Directory {
 };
 
 // The directory this machine uses: on Windows its own domain through ADSI; elsewhere the one the
-// directory settings file names (directory_settings.h). Throws EDirectoryError (or EInOutError for an
-// unreadable settings file) when the settings cannot be used.
-std::unique_ptr<Directory> fnOpenMachineDirectory();
+// directory settings file names (directory_settings.h). `health` (may be nullptr; must outlive the
+// directory) hears when the directory starts failing and when it works again; ADSI cannot tell an
+// unreachable domain from an unknown user, so on Windows it hears nothing. Throws EDirectoryError (or
+// EInOutError for an unreadable settings file) when the settings cannot be used.
+std::unique_ptr<Directory> fnOpenMachineDirectory(DirectoryHealthReporter* health = nullptr);
 
 // A directory whose every call throws EDirectoryError(`reason`): what a program uses when its
 // directory settings cannot be used, so that no answer claims a user has no groups.

@@ -32,7 +32,8 @@ std::string fnReadDirectoryDomain(const std::string& path);
 DirectorySettings fnReadDirectorySettings(const std::string& path);
 
 // The directory that `settings` describe; empty settings give a directory that knows no account.
-// Throws EDirectoryError for an unknown backend or missing keys.
-std::unique_ptr<Directory> fnOpenDirectory(const DirectorySettings& settings);
+// `health` as for fnOpenMachineDirectory. Throws EDirectoryError for an unknown backend or missing keys.
+std::unique_ptr<Directory> fnOpenDirectory(const DirectorySettings& settings,
+                                           DirectoryHealthReporter* health = nullptr);
 
 }  // namespace tessary

@@ -1,6 +1,9 @@
 #pragma once
 // A directory kept in a plain text file: the users and groups of one domain and each user's direct
-// groups. Every call reads the file again when it has changed since the last call.
+// groups. The file is parsed once and again only when it has changed: every call looks at its
+// identity (device, inode, size, modification and change times), one stat, and reads it only when that
+// differs from what was last read, so that edits are seen by the next call. A malformed file is
+// remembered as such until it changes.
 //
 // Format (UTF-8 or ASCII, one declaration per line, names trimmed, case kept):
 //
@@ -20,6 +23,7 @@
 #include <vector>
 
 #include "directory/directory.h"
+#include "directory/directory_health.h"
 
 namespace tessary {
 
@@ -27,8 +31,9 @@ struct FileDirectoryAccounts;
 
 class FileDirectory final : public Directory {
  public:
-  // `domain` is the short name of the domain the file describes.
-  FileDirectory(std::string path, std::string domain);
+  // `domain` is the short name of the domain the file describes; `health` (may be nullptr) hears when
+  // the file cannot be read or parsed and when it can again, and must outlive this object.
+  FileDirectory(std::string path, std::string domain, DirectoryHealthReporter* health = nullptr);
   ~FileDirectory() override;
 
   // A missing or unreadable file counts as an unreachable directory: no groups. A malformed file throws
@@ -42,12 +47,15 @@ class FileDirectory final : public Directory {
  private:
   struct Snapshot;
 
-  // The accounts as the file holds them now; nullptr when it cannot be read.
+  // The accounts as the file holds them now; nullptr when it cannot be read. Throws EDirectoryError
+  // when it is malformed.
   std::shared_ptr<const FileDirectoryAccounts> Load();
+  std::shared_ptr<const FileDirectoryAccounts> LoadChanged();  // Load without the health report
   bool IsOwnDomain(std::string_view domain) const;
 
   const std::string path_;
   const std::string domain_;
+  DirectoryHealth health_;
   std::mutex mutex_;  // guards snapshot_
   std::unique_ptr<Snapshot> snapshot_;
 };

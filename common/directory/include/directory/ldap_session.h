@@ -1,10 +1,15 @@
 #pragma once
-// One connection to an LDAP server, bound and ready, for the length of one directory call. Referrals
-// are never chased and every network step is bounded by the settings' time-outs.
+// One connection to an LDAP server, bound and ready. Referrals are never chased and every network step
+// is bounded by the settings' time-outs: opening the connection (connecting, TLS, the bind) within
+// network_timeout + timeout in all, each later answer within timeout.
 //
-// Thread-safety: one session belongs to one thread.
+// A session whose operation failed is not used again (Usable): it may hold answers never read, or be
+// gone. libldap would even reconnect a lost connection by itself, unbound, at the next request.
+//
+// Thread-safety: one session is used by one thread at a time.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,8 +23,17 @@ typedef struct ldap LDAP;
 
 namespace tessary {
 
+class LdapSocketGuard;
+
 // The server could not be reached, or refused the TLS handshake or the bind.
 class ELdapUnreachable : public EDirectoryError {
+ public:
+  using EDirectoryError::EDirectoryError;
+};
+
+// An operation on a bound connection failed: the server refused it, did not answer in time, or the
+// connection was lost.
+class ELdapOperationFailed : public EDirectoryError {
  public:
   using EDirectoryError::EDirectoryError;
 };
@@ -45,24 +59,41 @@ class LdapSession {
 
   // Searches the subtree under `base` with `filter` (its values already escaped), asking for pages of
   // settings.page_size entries, and calls `visit` for each entry in the server's order. Throws
-  // EDirectoryError when the search fails.
+  // ELdapOperationFailed when the search fails; what `visit` throws passes through.
   void Search(const std::string& base, const std::string& filter, const std::vector<std::string>& attributes,
               const std::function<void(const LdapEntry&)>& visit);
 
   // Reads the entries named by `dns`, all requests sent before the first answer is awaited. Each result
   // is empty when its entry does not exist or lies outside this server's naming contexts. Throws
-  // EDirectoryError on any other failure.
+  // ELdapOperationFailed on any other failure.
   std::vector<std::optional<LdapEntry>> ReadEntries(const std::vector<std::string>& dns,
                                                     const std::vector<std::string>& attributes);
 
   // Reads one entry; empty as in ReadEntries.
   std::optional<LdapEntry> ReadEntry(const std::string& dn, const std::vector<std::string>& attributes);
 
+  // False once an operation has failed.
+  bool Usable() const { return usable_; }
+  // Whether the last failure was the connection being closed by the server (or the network).
+  bool Lost() const { return lost_; }
+  // Whether the connection is still open as far as can be seen without sending anything: a server
+  // that ends an idle connection (Active Directory after MaxConnIdleTime) closes it, which shows.
+  bool LooksOpen() const;
+
  private:
   void Bind();
+  // The text for `code` failing the opening of the connection, naming the deadline when it passed.
+  std::string OpeningFailure(int code) const;
+  // Marks the session failed and throws `error`; `code` is the library's code for the failure.
+  [[noreturn]] void Fail(int code, const std::string& what);
+  // The library's code for the last failure of this session.
+  int LastCode() const;
 
   const LdapSettings& settings_;
+  std::unique_ptr<LdapSocketGuard> guard_;  // outlives ld_, which calls into it
   LDAP* ld_ = nullptr;
+  bool usable_ = true;
+  bool lost_ = false;
 };
 
 }  // namespace tessary

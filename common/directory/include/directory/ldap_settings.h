@@ -23,6 +23,7 @@ struct LdapSettings {
   int network_timeout_seconds = 5;   // connecting
   int operation_timeout_seconds = 10;  // each bind, search and read
   int page_size = 1000;              // entries asked for per page of a listing
+  int max_connections = 16;          // kept open at most at once; as many as the server's request workers
 
   std::string user_class = "user";
   std::string group_class = "group";
