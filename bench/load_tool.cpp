@@ -4,12 +4,15 @@
 //   requests=N ok=N failed=N seconds=S rps=R p50_ms=.. p90_ms=.. p99_ms=.. max_ms=.. body_bytes=B
 //
 // Usage: tessary_load_tool --port P --path /x.html [--connections C] [--requests N] [--seconds S]
-//                          [--vary K]
+//                          [--vary K] [--source ADDRESS]
 // The run ends after N requests or once S seconds have passed, whichever comes first; requests
 // already sent then finish. With --vary K, "{}" in the path becomes 1..K in turn (the request's
-// number modulo K, plus one), so that a run asks for many different users. A request counts as ok
-// when it is answered "200" with a body as long as its Content-Length within 60 s; its latency runs
-// from connecting until the server has closed the connection.
+// number modulo K, plus one), so that a run asks for many different users. With --source the
+// connections come from that local address (another loopback address, so the server sees another
+// client); with --source spread each client has a loopback address of its own (127.1.x.y), as
+// clients on different machines would. A request counts as ok when it is answered "200" with a body
+// as long as its Content-Length within 60 s; its latency runs from connecting until the server has
+// closed the connection.
 #include <algorithm>
 #include <atomic>
 #include <charconv>
@@ -46,7 +49,14 @@ struct LoadOptions {
   std::size_t requests = 1000;
   std::size_t seconds = 30;
   std::size_t vary = 0;  // 0: the path as given
+  std::string source;    // empty: the system picks; "spread": one address per client
 };
+
+// The local address client number `client` connects from.
+std::string fnSourceOf(const LoadOptions& options, std::size_t client) {
+  if (options.source != "spread") return options.source;
+  return "127.1." + std::to_string(client / 250) + "." + std::to_string(client % 250 + 1);
+}
 
 std::size_t fnParseCount(std::string_view name, std::string_view text) {
   std::size_t value = 0;
@@ -77,6 +87,8 @@ LoadOptions fnParseOptions(int argc, char* argv[]) {
       options.seconds = fnParseCount(name, value);
     } else if (name == "--vary") {
       options.vary = fnParseCount(name, value);
+    } else if (name == "--source") {
+      options.source = value;
     } else {
       throw std::invalid_argument("unknown option " + std::string(name));
     }
@@ -120,8 +132,8 @@ struct WorkerResult {
   std::string first_fault;
 };
 
-void fnWork(const LoadOptions& options, std::atomic<std::size_t>& next_request, Clock::time_point deadline,
-            WorkerResult& result) {
+void fnWork(const LoadOptions& options, const std::string& source, std::atomic<std::size_t>& next_request,
+            Clock::time_point deadline, WorkerResult& result) {
   for (;;) {
     const std::size_t request_number = next_request.fetch_add(1);
     if (request_number >= options.requests || Clock::now() >= deadline) return;
@@ -130,7 +142,7 @@ void fnWork(const LoadOptions& options, std::atomic<std::size_t>& next_request, 
     std::string fault;
     std::size_t body_bytes = 0;
     try {
-      RawConnection connection(options.port);
+      RawConnection connection(options.port, "127.0.0.1", source);
       connection.Send("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
       fault = fnFaultOf(connection.ReadToEnd(kAnswerLimit), body_bytes);
     } catch (const std::exception& error) {
@@ -152,8 +164,10 @@ void fnRun(const LoadOptions& options) {
   const Clock::time_point deadline = start + std::chrono::seconds(options.seconds);
   {
     std::vector<std::jthread> workers;
-    for (WorkerResult& result : results) {
-      workers.emplace_back([&] { fnWork(options, next_request, deadline, result); });
+    for (std::size_t client = 0; client < results.size(); ++client) {
+      workers.emplace_back([&, client] {
+        fnWork(options, fnSourceOf(options, client), next_request, deadline, results[client]);
+      });
     }
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();

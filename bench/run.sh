@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Measures TessarySvr under load and prints a table: getall, drivebyuser and adddrive against a store
 # of 100,000 assignments at several numbers of concurrent clients, one request per connection, with
-# the server's peak memory; beside each, nginx serving a static body of the same size with
-# keep-alive off, as the reference. drivebyuser is measured again with the file directory and with a
-# real slapd, users in 5 groups each; then the drive resolution alone, in-process
-# (bench/drivebyuser_directory.cpp).
+# the server's peak memory at each level; beside each, nginx serving a static body of the same size
+# with keep-alive off, as the reference, and beside getall the sqlite3 program reading the same
+# rows. drivebyuser is measured again with the file directory and with a real slapd, users in 5
+# groups each; then under hostile load (one address holding 1,000 idle or slow connections while 16
+# getall requests run); then the drive resolution alone, in-process (bench/drivebyuser_directory.cpp).
 #
 #   bench/run.sh            the full run (a few minutes)
 #   bench/run.sh --quick    fewer levels and requests, to check that everything works
@@ -21,7 +22,7 @@ if [ -z "${TESSARY_BENCH_INSIDE:-}" ]; then
   scripts/install-deps.sh all
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSARY_BUILD_TESTS=OFF >/dev/null
   cmake --build "$build" -j2 --target TessarySvr tessary_load_tool tessary_seed_store \
-    tessary_bench_slapd drivebyuser_directory
+    tessary_bench_slapd drivebyuser_directory tessary_hostile_clients
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   exec $sudo env TESSARY_BENCH_INSIDE=1 unshare --net "$0" "$@"
@@ -88,6 +89,14 @@ mkdir "$work/template"
 cp "$seed/netdrivebd.db3" "$seed/netdrivebd.key" "$work/template/"
 rm -rf "$seed"
 
+# The sqlite3 program printing the rows getall answers, best of 5, in ms.
+sqlite_ms=$(for _ in 1 2 3 4 5; do
+  start=$(date +%s%N)
+  sqlite3 "$work/template/netdrivebd.db3" \
+    "SELECT * FROM tlbNetDrive WHERE (ndenabled=1) AND (nddeleted=0) ORDER BY netdriveid" >/dev/null
+  echo $((($(date +%s%N) - start) / 1000000))
+done | sort -n | head -1)
+
 # Starts TessarySvr on a fresh copy of the store; $1 names the run, $2 (optional) is the directory
 # settings file.
 start_tessary() {
@@ -99,13 +108,20 @@ start_tessary() {
   server_pid=$!
   wait_for_port "$tessary_port"
 }
+# TessarySvr's peak resident memory in MiB since it started or since reset_peak_memory.
+peak_memory() {
+  echo $(($(awk '/^VmHWM:/ { print $2 }' "/proc/$server_pid/status") / 1024))
+}
+reset_peak_memory() {
+  echo 5 >"/proc/$server_pid/clear_refs"
+}
 # Stops TessarySvr and prints its peak resident memory in MiB.
 stop_tessary() {
-  local peak_kib
-  peak_kib=$(awk '/^VmHWM:/ { print $2 }' "/proc/$server_pid/status")
+  local peak
+  peak=$(peak_memory)
   stop_pid "$server_pid"
   server_pid=""
-  echo $((peak_kib / 1024))
+  echo "$peak"
 }
 
 # nginx, serving under the endpoint's own path a file holding the body TessarySvr gave for it.
@@ -138,10 +154,12 @@ memory="$work/memory.txt"
 : >"$results"
 : >"$memory"
 
-# load <port> <path> <clients> <requests> [<vary>]: one load run; prints its figures line.
+# load <port> <path> <clients> <requests> [<vary>] [<source address>]: one load run; prints its
+# figures line. Without a source address each client connects from a loopback address of its own,
+# as clients on different machines would (the server gives one address a share of its connections).
 load() {
   "$build/bench/tessary_load_tool" --port "$1" --path "$2" --connections "$3" --requests "$4" \
-    --seconds "$max_seconds" --vary "${5:-0}"
+    --seconds "$max_seconds" --vary "${5:-0}" --source "${6:-spread}"
 }
 
 # measure <endpoint label> <directory label> <Tessary path> <requests> <vary> <static file> <levels...>:
@@ -151,7 +169,8 @@ measure() {
   shift 6
   for clients in "$@"; do
     echo "  $label ($directory), $clients clients, up to $requests requests"
-    tessary=$(load "$tessary_port" "$path" "$clients" "$requests" "$vary")
+    reset_peak_memory
+    tessary="$(load "$tessary_port" "$path" "$clients" "$requests" "$vary") peak_mib=$(peak_memory)"
     reference=$(load "$nginx_port" "/$static" "$clients" "$requests")
     echo "$label $directory $clients $tessary | $reference" >>"$results"
   done
@@ -180,6 +199,31 @@ for endpoint in getall drivebyuser adddrive; do
   esac
   echo "$endpoint none $(stop_tessary)" >>"$memory"
 done
+
+# Logon lookups from one address while another holds 1,000 connections that never complete a
+# request (silent, or one byte a second; reopened as soon as the server closes them) and a third runs
+# 16 getall requests at a time: their p99 beside the same lookups with nothing else running.
+echo "TessarySvr under hostile load:"
+hostile_runs="$work/hostile.txt"
+: >"$hostile_runs"
+start_tessary hostile
+logon_path='/drivebyuser.html?username=user{}'
+reset_peak_memory
+echo "unloaded $(load "$tessary_port" "$logon_path" 1 "$drive_requests" 30000 127.0.0.4)" >>"$hostile_runs"
+for mode in idle slow; do
+  echo "  logon lookups beside 1,000 $mode connections and 16 getall requests"
+  "$build/bench/tessary_hostile_clients" --port "$tessary_port" --source 127.0.0.2 --connections 1000 \
+    --seconds $((max_seconds + 10)) $([ "$mode" = slow ] && echo --slow) >/dev/null &
+  hostile_pid=$!
+  load "$tessary_port" /getall.html 16 100000 0 127.0.0.3 >"$work/hostile-getall.txt" &
+  getall_pid=$!
+  sleep 3
+  echo "$mode $(load "$tessary_port" "$logon_path" 1 "$drive_requests" 30000 127.0.0.4)" >>"$hostile_runs"
+  wait "$getall_pid" || true
+  wait "$hostile_pid" || true
+  echo "$mode-getall $(cat "$work/hostile-getall.txt")" >>"$hostile_runs"
+done
+echo "hostile none $(stop_tessary)" >>"$memory"
 
 # drivebyuser with a directory: the users asked for are the directory's 1,000, each in 5 groups, so
 # every answer holds 3 own and 10 group records. Skipped when the server leaves the groups out.
@@ -222,19 +266,31 @@ slapd_pid=""
 # requests/s over nginx's.
 field() { sed -n "s/.*$1=\([^ ]*\).*/\1/p" <<<"$2"; }
 echo
-printf '%-12s %-6s %7s | %9s %8s %8s %8s %8s %6s | %9s %8s | %6s | %9s\n' \
-  endpoint dir clients 'req/s' p50_ms p90_ms p99_ms max_ms failed 'nginx r/s' p99_ms ratio body_B
+printf '%-12s %-6s %7s | %9s %8s %8s %8s %8s %6s %8s | %9s %8s | %6s | %9s\n' \
+  endpoint dir clients 'req/s' p50_ms p90_ms p99_ms max_ms failed peak_MiB 'nginx r/s' p99_ms ratio body_B
 while read -r label directory clients rest; do
   tessary=${rest%%|*}
   reference=${rest#*|}
   rps=$(field rps "$tessary")
   nginx_rps=$(field rps "$reference")
   ratio=$(awk -v a="$rps" -v b="$nginx_rps" 'BEGIN { printf (b > 0 ? "%.2f" : "-"), a / b }')
-  printf '%-12s %-6s %7s | %9s %8s %8s %8s %8s %6s | %9s %8s | %6s | %9s\n' "$label" "$directory" "$clients" \
+  printf '%-12s %-6s %7s | %9s %8s %8s %8s %8s %6s %8s | %9s %8s | %6s | %9s\n' "$label" "$directory" "$clients" \
     "$rps" "$(field p50_ms "$tessary")" "$(field p90_ms "$tessary")" "$(field p99_ms "$tessary")" \
-    "$(field max_ms "$tessary")" "$(field failed "$tessary")" "$nginx_rps" "$(field p99_ms "$reference")" \
-    "$ratio" "$(field body_bytes "$tessary")"
+    "$(field max_ms "$tessary")" "$(field failed "$tessary")" "$(field peak_mib "$tessary")" "$nginx_rps" \
+    "$(field p99_ms "$reference")" "$ratio" "$(field body_bytes "$tessary")"
 done <"$results"
+echo
+getall_one=$(grep '^getall none 1 ' "$results" | head -1)
+getall_one=${getall_one%%|*}  # TessarySvr's figures, not nginx's
+echo "getall of the whole store, 1 client: p50 $(field p50_ms "$getall_one") ms; the sqlite3 program" \
+  "printing the same rows: $sqlite_ms ms (ratio $(awk -v a="$(field p50_ms "$getall_one")" -v b="$sqlite_ms" \
+  'BEGIN { printf (b > 0 ? "%.2f" : "-"), a / b }'))"
+echo
+echo "Logon lookups (drivebyuser, 1 client, another address) under hostile load:"
+while read -r mode rest; do
+  printf '  %-12s req/s %8s  p50 %7s ms  p99 %7s ms  max %7s ms  failed %s\n' "$mode" "$(field rps "$rest")" \
+    "$(field p50_ms "$rest")" "$(field p99_ms "$rest")" "$(field max_ms "$rest")" "$(field failed "$rest")"
+done <"$hostile_runs"
 echo
 echo "Load after the run: $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 min; other work on the machine skews the figures)"
 echo "TessarySvr peak resident memory (VmHWM) per server run:"

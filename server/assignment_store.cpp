@@ -101,21 +101,24 @@ std::optional<std::int64_t> fnNullableInteger(const SqliteStatement& row, int co
   return row.fnColumnInt64(column);
 }
 
-// `cipher` null: the password stays closed and the field empty.
-DriveAssignment fnReadRow(const SqliteStatement& row, const PasswordCipher* cipher) {
-  DriveAssignment assignment;
+// Reads the current row into `assignment`, reusing its text buffers. `cipher` null: the password
+// stays closed and the field empty.
+void fnReadRow(const SqliteStatement& row, const PasswordCipher* cipher, DriveAssignment& assignment) {
   assignment.netdriveid = row.fnColumnInt64(0);
   assignment.ndtype = row.fnColumnInt64(1);
-  assignment.ndusername = row.fnColumnText(2);
-  assignment.ndgroupname = row.fnColumnText(3);
-  assignment.ndletter = row.fnColumnText(4);
-  assignment.ndpath = row.fnColumnText(5);
+  assignment.ndusername = row.fnColumnView(2);
+  assignment.ndgroupname = row.fnColumnView(3);
+  assignment.ndletter = row.fnColumnView(4);
+  assignment.ndpath = row.fnColumnView(5);
   assignment.ndcususr = row.fnColumnInt64(6);
-  assignment.ndcususer = row.fnColumnText(7);
-  if (cipher != nullptr) assignment.ndcuspass = cipher->fnUnseal(row.fnColumnText(8));
+  assignment.ndcususer = row.fnColumnView(7);
+  if (cipher != nullptr) {
+    assignment.ndcuspass = cipher->fnUnseal(row.fnColumnView(8));
+  } else {
+    assignment.ndcuspass.clear();
+  }
   assignment.ndenabled = fnNullableInteger(row, 9);
   assignment.nddeleted = fnNullableInteger(row, 10);
-  return assignment;
 }
 
 // Runs one store operation; whatever fails inside reaches the caller as EStoreError.
@@ -171,6 +174,30 @@ struct AssignmentStore::Impl {
     return Open{*writer, PasswordKey{cipher.get(), key_problem}};
   }
 
+  // A reading connection and the statements prepared on it so far, kept for the next reader: the
+  // same few statements run again and again, and preparing one costs more than running it.
+  struct ReadingConnection {
+    explicit ReadingConnection(const std::string& path) : database(path, kBusyTimeoutMs) {
+      // Readers are many and mostly scan or look up by index: the system's file cache serves
+      // them as well, and each connection's own cache would otherwise grow to 2 MiB.
+      database.fnExecute("PRAGMA cache_size=-512");
+    }
+
+    // Reset when handed out: a statement left mid-way would hold the file's state as it was.
+    SqliteStatement& fnStatement(std::string_view sql) {
+      for (auto& [text, statement] : statements) {
+        if (text == sql) {
+          statement.fnReset();
+          return statement;
+        }
+      }
+      return statements.emplace_back(sql, database.fnPrepare(sql)).second;
+    }
+
+    SqliteDatabase database;
+    std::vector<std::pair<std::string_view, SqliteStatement>> statements;  // ended before the database
+  };
+
   // A reading connection used by one thread at a time, returned to the idle list afterwards.
   class Reader {
    public:
@@ -178,24 +205,30 @@ struct AssignmentStore::Impl {
       {
         const std::lock_guard<std::mutex> lock(impl_.mutex);
         if (!impl_.idle_readers.empty()) {
-          database_ = std::move(impl_.idle_readers.back());
+          connection_ = std::move(impl_.idle_readers.back());
           impl_.idle_readers.pop_back();
           return;
         }
       }
-      database_ = std::make_unique<SqliteDatabase>(impl_.DatabasePath(), kBusyTimeoutMs);
+      connection_ = std::make_unique<ReadingConnection>(impl_.DatabasePath());
     }
     ~Reader() {
+      if (!connection_) return;
+      for (auto& entry : connection_->statements) entry.second.fnReset();
       const std::lock_guard<std::mutex> lock(impl_.mutex);
-      impl_.idle_readers.push_back(std::move(database_));
+      impl_.idle_readers.push_back(std::move(connection_));
     }
+    // Closes the connection instead of keeping it for the next reader.
+    void fnDiscard() { connection_.reset(); }
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
-    SqliteDatabase& database() { return *database_; }
+    SqliteDatabase& database() { return connection_->database; }
+    // `sql` prepared on this connection; `sql` must outlive the store (a constant).
+    SqliteStatement& statement(std::string_view sql) { return connection_->fnStatement(sql); }
 
    private:
     Impl& impl_;
-    std::unique_ptr<SqliteDatabase> database_;
+    std::unique_ptr<ReadingConnection> connection_;
   };
 
   std::vector<DriveAssignment> fnSelect(std::string_view sql, std::optional<std::string_view> name,
@@ -203,11 +236,11 @@ struct AssignmentStore::Impl {
     return fnGuarded([&] {
       const Open open = fnOpened();
       Reader reader(*this);
-      SqliteStatement statement = reader.database().fnPrepare(sql);
+      SqliteStatement& statement = reader.statement(sql);
       if (name) statement.fnBindText(1, *name);
       const PasswordCipher* opener = password == PasswordField::kOpened ? &open.key.fnOpener() : nullptr;
       std::vector<DriveAssignment> rows;
-      while (statement.fnStep()) rows.push_back(fnReadRow(statement, opener));
+      while (statement.fnStep()) fnReadRow(statement, opener, rows.emplace_back());
       return rows;
     });
   }
@@ -237,7 +270,7 @@ struct AssignmentStore::Impl {
     std::vector<std::string> sealed;
     SqliteStatement passwords = database.fnPrepare(kSelectPasswords);
     while (passwords.fnStep()) {
-      std::string value = passwords.fnColumnText(0);
+      std::string value(passwords.fnColumnView(0));
       if (PasswordCipher::fniIsSealed(value)) sealed.push_back(std::move(value));
     }
     KeyState state;
@@ -303,10 +336,55 @@ struct AssignmentStore::Impl {
   std::unique_ptr<PasswordCipher> cipher;  // null when no key could be loaded
   std::string key_problem;                 // empty when the key is there and right
   std::unique_ptr<SqliteDatabase> writer;  // null until the store is open; used under writer_mutex
-  std::vector<std::unique_ptr<SqliteDatabase>> idle_readers;
+  std::vector<std::unique_ptr<ReadingConnection>> idle_readers;
 
   std::mutex writer_mutex;  // one modifying statement at a time
 };
+
+struct ActiveRowCursor::State {
+  explicit State(AssignmentStore::Impl& impl) : cipher(impl.fnOpened().key.fnOpener()), reader(impl) {
+    statement.emplace(reader.database().fnPrepare(kSelectActive));
+    // One read transaction for the cursor's life: every pass sees the same rows.
+    reader.database().fnExecute("BEGIN");
+  }
+  ~State() {
+    statement.reset();
+    try {
+      reader.database().fnExecute("COMMIT");
+    } catch (const std::exception&) {
+      reader.fnDiscard();  // still inside the transaction: of no use to the next reader
+    }
+  }
+
+  const PasswordCipher& cipher;
+  AssignmentStore::Impl::Reader reader;
+  std::optional<SqliteStatement> statement;
+  bool at_end = false;
+};
+
+ActiveRowCursor::ActiveRowCursor(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+ActiveRowCursor::~ActiveRowCursor() = default;
+
+bool ActiveRowCursor::fnNext(DriveAssignment& row) {
+  return fnGuarded([&] {
+    // Stepping past the end would start the statement over.
+    if (state_->at_end) return false;
+    if (!state_->statement->fnStep()) {
+      state_->at_end = true;
+      return false;
+    }
+    fnReadRow(*state_->statement, &state_->cipher, row);
+    return true;
+  });
+}
+
+void ActiveRowCursor::fnRewind() {
+  fnGuarded([&] {
+    state_->statement->fnReset();
+    state_->at_end = false;
+  });
+}
 
 AssignmentStore::AssignmentStore(std::string system_dir, TArchivoLog& log)
     : impl_(std::make_unique<Impl>(std::move(system_dir), log)) {}
@@ -338,6 +416,12 @@ void AssignmentStore::fnActivarAlmacenamiento() {
 
 std::vector<DriveAssignment> AssignmentStore::fnListActive() {
   return impl_->fnSelect(kSelectActive, std::nullopt, PasswordField::kOpened);
+}
+
+std::unique_ptr<ActiveRowCursor> AssignmentStore::fnOpenActiveRows() {
+  return fnGuarded([&] {
+    return std::unique_ptr<ActiveRowCursor>(new ActiveRowCursor(std::make_unique<ActiveRowCursor::State>(*impl_)));
+  });
 }
 
 std::vector<DriveAssignment> AssignmentStore::fnListByUser(std::string_view user_name, PasswordField password) {

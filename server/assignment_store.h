@@ -43,6 +43,30 @@ struct AssignmentValues {
 // listing with EStoreError), or leave it closed and give empty text, for callers that never use it.
 enum class PasswordField { kOpened, kLeftOut };
 
+// Every active row, in fnListActive's order, read one at a time from one unchanging view of the
+// store (changes made meanwhile are not seen), so that a long list never has to be held whole. Holds
+// one of the store's reading connections until destroyed. Used by one thread at a time, not
+// necessarily the same one.
+class ActiveRowCursor {
+ public:
+  ~ActiveRowCursor();
+  ActiveRowCursor(const ActiveRowCursor&) = delete;
+  ActiveRowCursor& operator=(const ActiveRowCursor&) = delete;
+
+  // The next row into `row` (its text buffers reused), its password opened; false when no row is
+  // left. Throws EStoreError.
+  bool fnNext(DriveAssignment& row);
+
+  // Back before the first row of the same view. Throws EStoreError.
+  void fnRewind();
+
+ private:
+  friend class AssignmentStore;
+  struct State;
+  explicit ActiveRowCursor(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
 class AssignmentStore {
  public:
   // `system_dir` ends in a separator; the database and its key file live there. Opens nothing yet.
@@ -63,6 +87,8 @@ class AssignmentStore {
   void fnActivarAlmacenamiento();
 
   std::vector<DriveAssignment> fnListActive();
+  // The rows of fnListActive as a cursor. Throws EStoreError.
+  std::unique_ptr<ActiveRowCursor> fnOpenActiveRows();
   std::vector<DriveAssignment> fnListByUser(std::string_view user_name,
                                             PasswordField password = PasswordField::kOpened);
   std::vector<DriveAssignment> fnListActiveByGroup(std::string_view group_name,
@@ -77,8 +103,9 @@ class AssignmentStore {
   // Full path of the database file.
   std::string DatabasePath() const;
 
+  struct Impl;  // the store's connections; defined with the store's code
+
  private:
-  struct Impl;
   std::unique_ptr<Impl> impl_;
 };
 

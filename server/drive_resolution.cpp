@@ -13,13 +13,13 @@ std::string fnDrivesByUser(AssignmentStore& store, Directory* directory, std::st
   // The passwords stay closed: a value that no longer opens (damaged, or a store restored beside
   // another key file) must not cost a user the drives of a list that never carries it.
   for (const DriveAssignment& row : store.fnListByUser(user_name, PasswordField::kLeftOut)) {
-    records += fnFullRecordText(row);
+    fnAppendFullRecord(records, row);
   }
   if (directory != nullptr) {
     fnInitDirectoryThread();
     for (const std::string& group : directory->ListUserGroups(domain, user_name)) {
       for (const DriveAssignment& row : store.fnListActiveByGroup(fnLowerAscii(fnTrim(group)), PasswordField::kLeftOut)) {
-        records += fnGroupRecordText(row);
+        fnAppendGroupRecord(records, row);
       }
     }
   }

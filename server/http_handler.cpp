@@ -1,6 +1,7 @@
 #include "server/http_handler.h"
 
 #include <exception>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string_view>
@@ -8,6 +9,7 @@
 #include "protocol/record_text.h"
 #include "protocol/wire.h"
 #include "server/admin_allow_list.h"
+#include "server/active_list_stream.h"
 #include "server/assignment_store.h"
 #include "server/change_audit.h"
 #include "server/drive_resolution.h"
@@ -92,14 +94,19 @@ HttpAnswer ServeClearDb(const QueryParameters&, const HandlerContext& context) {
 }
 
 HttpAnswer ServeGetAll(const QueryParameters&, const HandlerContext& context) {
-  std::string records;
   try {
-    for (const DriveAssignment& row : context.store.fnListActive()) records += fnFullRecordText(row);
+    auto stream = std::make_shared<ActiveListStream>(context.store.fnOpenActiveRows(), context.log);
+    const std::uint64_t length = stream->fnMeasure();
+    HttpAnswer answer = List("");
+    if (length > 0) {
+      answer.stream = std::move(stream);
+      answer.stream_length = length;
+    }
+    return answer;
   } catch (const std::exception& error) {
     context.log.fnAddToLog(std::string("ERROR!! ") + error.what());
     return ServerError();
   }
-  return List(fnTrim(records));
 }
 
 enum class Access { kAnyone, kAdministrators };
@@ -109,6 +116,8 @@ struct Endpoint {
   std::string_view path;
   Access access;
   HttpAnswer (*action)(const QueryParameters&, const HandlerContext&);
+  RequestLane lane;
+  HttpAnswer (*busy)();  // the answer when too many requests wait: the endpoint's failure answer
   Effect effect = Effect::kReads;
   std::span<const std::string_view> audited_keys = {};  // what the log records of a change
 };
@@ -125,15 +134,17 @@ constexpr std::string_view kObjectKey[] = {kKeyObject};
 // drives; changing the assignments, or reading all of them with their passwords, is for the
 // administrators' machines only.
 constexpr Endpoint kEndpoints[] = {
-    {kPathRoot, Access::kAnyone, ServeHomePage},
-    {kPathIndex, Access::kAnyone, ServeHomePage},
-    {kPathDriveByUser, Access::kAnyone, ServeDriveByUser},
-    {kPathAddDrive, Access::kAdministrators, ServeAddDrive, Effect::kChanges, kAddKeys},
-    {kPathEditDrive, Access::kAdministrators, ServeEditDrive, Effect::kChanges, kEditKeys},
-    {kPathDelDrive, Access::kAdministrators, ServeDelDrive, Effect::kChanges, kIdKey},
-    {kPathDelObject, Access::kAdministrators, ServeDelObject, Effect::kChanges, kObjectKey},
-    {kPathClearDb, Access::kAdministrators, ServeClearDb, Effect::kChanges},
-    {kPathGetAll, Access::kAdministrators, ServeGetAll},
+    {kPathRoot, Access::kAnyone, ServeHomePage, RequestLane::kOther, HomePage},
+    {kPathIndex, Access::kAnyone, ServeHomePage, RequestLane::kOther, HomePage},
+    {kPathDriveByUser, Access::kAnyone, ServeDriveByUser, RequestLane::kLogon, Failed},
+    {kPathAddDrive, Access::kAdministrators, ServeAddDrive, RequestLane::kOther, Failed, Effect::kChanges, kAddKeys},
+    {kPathEditDrive, Access::kAdministrators, ServeEditDrive, RequestLane::kOther, Failed, Effect::kChanges,
+     kEditKeys},
+    {kPathDelDrive, Access::kAdministrators, ServeDelDrive, RequestLane::kOther, Failed, Effect::kChanges, kIdKey},
+    {kPathDelObject, Access::kAdministrators, ServeDelObject, RequestLane::kOther, Failed, Effect::kChanges,
+     kObjectKey},
+    {kPathClearDb, Access::kAdministrators, ServeClearDb, RequestLane::kOther, Failed, Effect::kChanges},
+    {kPathGetAll, Access::kAdministrators, ServeGetAll, RequestLane::kBulk, ServerError},
 };
 
 bool fniAllowed(const Endpoint& endpoint, const HttpRequest& request, const HandlerContext& context) {
@@ -165,14 +176,25 @@ HttpAnswer Dispatch(const Endpoint& endpoint, const HttpRequest& request, const 
   return answer;
 }
 
+const Endpoint* fnFindEndpoint(const HttpRequest& request) {
+  if (request.method != "get") return nullptr;
+  for (const Endpoint& endpoint : kEndpoints) {
+    if (request.path == endpoint.path) return &endpoint;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 HttpAnswer wsLocalHttpServerCommandGet(const HttpRequest& request, const HandlerContext& context) {
-  if (request.method != "get") return NotServed();
-  for (const Endpoint& endpoint : kEndpoints) {
-    if (request.path == endpoint.path) return Dispatch(endpoint, request, context);
-  }
-  return NotServed();
+  const Endpoint* endpoint = fnFindEndpoint(request);
+  return endpoint != nullptr ? Dispatch(*endpoint, request, context) : NotServed();
+}
+
+RequestClass fnClassifyRequest(const HttpRequest& request) {
+  const Endpoint* endpoint = fnFindEndpoint(request);
+  if (endpoint == nullptr) return {RequestLane::kOther, NotServed()};
+  return {endpoint->lane, endpoint->busy()};
 }
 
 }  // namespace tessary

@@ -6,6 +6,7 @@
 
 #include "server/http_answer.h"
 #include "server/http_request.h"
+#include "server/http_server.h"
 
 namespace tessary {
 
@@ -30,8 +31,16 @@ struct HandlerContext {
 // type. A changing request answers the done token and logs the change (change_audit.h), or on
 // failure answers an empty body and logs "<endpoint>.html <message>". The administrative endpoints
 // (all but the home page and drivebyuser) answer a client the allow list does not name with status
-// 403 and an empty body, logging "HTTP request refused: 403 <path> (<address>)". Throws only when
-// the log itself cannot be written.
+// 403 and an empty body, logging "HTTP request refused: 403 <path> (<address>)". getall's body is
+// streamed (see ActiveListStream); a store that cannot be read before its first byte answers status
+// 500 with an empty body and logs "ERROR!! <message>". Throws only when the log itself cannot be
+// written.
 HttpAnswer wsLocalHttpServerCommandGet(const HttpRequest& request, const HandlerContext& context);
+
+// How the listener schedules `request`: logon lookups (drivebyuser) ahead of everything else,
+// getall in the bulk lane, the rest in between; and what it answers when too many requests wait
+// already: the endpoint's failure answer (for drivebyuser the empty Failed answer, so the client
+// leaves the drives alone; for getall status 500).
+RequestClass fnClassifyRequest(const HttpRequest& request);
 
 }  // namespace tessary

@@ -7,11 +7,14 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <algorithm>
 #include <exception>
+#include <list>
 #include <mutex>
 #include <optional>
-#include <set>
+#include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "system/archivo_log.h"
@@ -24,38 +27,50 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
 using boost::system::error_code;
+using Clock = asio::steady_timer::clock_type;
 
 constexpr auto kUseAwaitable = asio::use_awaitable;
 constexpr const char* kServerName = "Morvessa";
+constexpr std::size_t kReadChunk = 4096;
 
-// One accepted connection. Used on the connection's strand only, except Stop's posted cancel.
+// One accepted connection. Its socket and the fields marked "strand" are used on the connection's
+// strand only; the fields marked "slots" under the server's mutex.
 // The deadline is our own timer rather than beast::tcp_stream::expires_after: that one closes the
 // socket when it passes, and a request that took too long must still be answered 408.
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
-  explicit Connection(tcp::socket accepted) : socket(std::move(accepted)), deadline_(socket.get_executor()) {}
+  Connection(tcp::socket accepted, std::string client_address)
+      : socket(std::move(accepted)), address(std::move(client_address)), deadline_(socket.get_executor()) {}
 
-  // From now on, the operation pending on the socket is cancelled once `limit` has passed, and
-  // TimedOut() tells so.
-  void ArmDeadline(std::chrono::milliseconds limit) {
+  // From now on, the operation pending on the socket is cancelled once `at` has come, and TimedOut()
+  // tells so.
+  void ArmDeadline(Clock::time_point at) {
     timed_out_ = false;
-    deadline_.expires_after(limit);
+    deadline_.expires_at(at);
     deadline_.async_wait([weak = weak_from_this()](const error_code&) {
       const auto self = weak.lock();
       // A deadline moved on since this wait began is not the one that passed.
-      if (!self || self->deadline_.expiry() > asio::steady_timer::clock_type::now()) return;
+      if (!self || self->deadline_.expiry() > Clock::now()) return;
       self->timed_out_ = true;
       error_code ignored;
       self->socket.cancel(ignored);
     });
   }
 
-  void DisarmDeadline() { deadline_.expires_at(asio::steady_timer::time_point::max()); }
+  void DisarmDeadline() { deadline_.expires_at(Clock::time_point::max()); }
   bool TimedOut() const { return timed_out_; }
 
   tcp::socket socket;
-  bool waiting = false;         // waiting for the client's request
-  bool stop_requested = false;  // the server is stopping: do not start or keep waiting
+  const std::string address;  // the client's, as ClientAddressOf gives it
+  const Clock::time_point accepted_at = Clock::now();
+
+  bool waiting = false;         // strand: waiting for the client's request
+  bool stop_requested = false;  // strand: the server is stopping: do not start or keep waiting
+  bool dropped = false;         // strand: dropped to make room for another; end without answering
+
+  bool holds_slot = true;  // slots: counted among the open connections (not dropped)
+  bool idle = true;        // slots: no complete request read yet
+  std::list<std::shared_ptr<Connection>>::iterator position;  // slots: in the server's list
 
  private:
   asio::steady_timer deadline_;
@@ -76,17 +91,30 @@ std::string ClientAddressOf(const tcp::socket& socket) {
   return address.to_string();
 }
 
-// Takes the answer's body: a drive list or a whole store is not copied again.
-http::response<http::string_body> ResponseFor(HttpAnswer&& answer) {
-  http::response<http::string_body> response{static_cast<http::status>(answer.status), 11};
+template <typename Body>
+void SetHeaders(http::response<Body>& response, const HttpAnswer& answer) {
   response.set(http::field::server, kServerName);
   if (const std::string content_type = answer.ContentType(); !content_type.empty()) {
     response.set(http::field::content_type, content_type);
   }
-  response.body() = std::move(answer.body);
   response.keep_alive(false);
+}
+
+// Takes the answer's body: a drive list is not copied again.
+http::response<http::string_body> ResponseFor(HttpAnswer&& answer) {
+  http::response<http::string_body> response{static_cast<http::status>(answer.status), 11};
+  SetHeaders(response, answer);
+  response.body() = std::move(answer.body);
   response.prepare_payload();
   return response;
+}
+
+// The headers of a streamed answer, its length announced.
+http::response<http::empty_body> StreamHeadFor(const HttpAnswer& answer) {
+  http::response<http::empty_body> head{static_cast<http::status>(answer.status), 11};
+  SetHeaders(head, answer);
+  head.content_length(answer.stream_length);
+  return head;
 }
 
 using RequestParser = http::request_parser<http::string_body>;
@@ -94,6 +122,11 @@ using RequestParser = http::request_parser<http::string_body>;
 // The length of the request line as sent: method, target, version and the blanks between.
 std::size_t RequestLineLength(const http::request<http::string_body>& message) {
   return message.method_string().size() + 1 + message.target().size() + 1 + std::string_view("HTTP/1.1").size();
+}
+
+bool HasLineEnd(const beast::flat_buffer& buffer) {
+  const std::string_view received(static_cast<const char*>(buffer.data().data()), buffer.size());
+  return received.find('\n') != std::string_view::npos;
 }
 
 // The status a request that could not be read is refused with, or none when there is nobody to
@@ -114,12 +147,20 @@ std::optional<http::status> RefusalFor(const error_code& error, bool timed_out, 
   return std::nullopt;
 }
 
+// Cuts a connection so that the client sees a failed transfer: a reset, not an orderly close.
+void Cut(tcp::socket& socket) {
+  error_code ignored;
+  socket.set_option(asio::socket_base::linger(true, 0), ignored);
+  socket.close(ignored);
+}
+
 }  // namespace
 
 class HttpServer::Impl {
  public:
-  Impl(Handler handler, TArchivoLog& log, HttpServerLimits limits)
+  Impl(Handler handler, TArchivoLog& log, HttpServerLimits limits, Classifier classify)
       : handler_(std::move(handler)),
+        classify_(std::move(classify)),
         log_(log),
         limits_(limits),
         acceptor_strand_(asio::make_strand(io_context_)),
@@ -128,9 +169,13 @@ class HttpServer::Impl {
 
   void Start(std::uint16_t port, const std::string& address) {
     Listen(port, address);
+    pool_.emplace(limits_.worker_threads, limits_.max_waiting_requests, limits_.max_logon_requests,
+                  limits_.max_bulk_requests);
     asio::co_spawn(acceptor_strand_, AcceptLoop(), asio::detached);
-    workers_.reserve(limits_.worker_threads);
-    for (std::size_t i = 0; i < limits_.worker_threads; ++i) workers_.emplace_back([this] { io_context_.run(); });
+    io_threads_.reserve(limits_.io_threads);
+    for (std::size_t i = 0; i < std::max<std::size_t>(limits_.io_threads, 1); ++i) {
+      io_threads_.emplace_back([this] { io_context_.run(); });
+    }
   }
 
   std::uint16_t Port() const { return port_; }
@@ -153,8 +198,10 @@ class HttpServer::Impl {
       acceptor_.close(ignored);
       slot_freed_.cancel();
     });
-    for (auto& worker : workers_) worker.join();
-    workers_.clear();
+    // The I/O threads end once every connection has; running requests still have the pool.
+    for (auto& thread : io_threads_) thread.join();
+    io_threads_.clear();
+    if (pool_) pool_->fnStop();
   }
 
  private:
@@ -188,10 +235,10 @@ class HttpServer::Impl {
 
   asio::awaitable<void> AcceptLoop() {
     for (;;) {
-      // At the connection cap, leave further clients in the listen backlog until one finishes.
-      while (OpenConnections() >= limits_.max_connections && !Stopping()) {
+      // With every slot running a request, leave further clients in the listen backlog until one ends.
+      while (!HasRoom()) {
         error_code ignored;
-        slot_freed_.expires_at(asio::steady_timer::time_point::max());
+        slot_freed_.expires_at(Clock::time_point::max());
         co_await slot_freed_.async_wait(asio::redirect_error(kUseAwaitable, ignored));
       }
       error_code error;
@@ -205,29 +252,52 @@ class HttpServer::Impl {
         co_await pause.async_wait(asio::redirect_error(kUseAwaitable, error));
         continue;
       }
-      auto connection = std::make_shared<Connection>(std::move(socket));
-      if (!Register(connection)) co_return;
-      asio::co_spawn(connection->socket.get_executor(), Serve(connection),
-                     [this, connection](const std::exception_ptr&) { Unregister(connection); });
+      const std::string address = ClientAddressOf(socket);
+      auto connection = std::make_shared<Connection>(std::move(socket), address);
+      switch (Admit(connection)) {
+        case Admission::kStopping:
+          co_return;
+        case Admission::kOverShare:
+          Cut(connection->socket);
+          break;
+        case Admission::kOverShareFirst:
+          // Once per time the address reaches its share, not per connection: a client that
+          // reconnects at once would otherwise write a line for every attempt.
+          LogQuietly("HTTP connections refused: " + address + " holds its share of " +
+                     std::to_string(limits_.max_connections_per_address) + " connections");
+          Cut(connection->socket);
+          break;
+        case Admission::kAdmitted:
+          asio::co_spawn(connection->socket.get_executor(), Serve(connection),
+                         [this, connection](const std::exception_ptr&) { Unregister(connection); });
+          break;
+      }
     }
   }
 
-  // Reads one request within the time limit, answers it, closes the connection.
+  // Reads one request within the time limits, answers it, closes the connection.
   asio::awaitable<void> Serve(std::shared_ptr<Connection> connection) {
-    if (connection->stop_requested) co_return;
+    if (connection->stop_requested || connection->dropped) co_return;
     beast::flat_buffer received;
     RequestParser parser;
     parser.header_limit(static_cast<std::uint32_t>(limits_.max_header));
     parser.body_limit(limits_.max_body);
 
     error_code error;
+    const Clock::time_point request_deadline = connection->accepted_at + limits_.read_timeout;
     connection->waiting = true;
-    connection->ArmDeadline(limits_.read_timeout);
-    co_await http::async_read(connection->socket, received, parser, asio::redirect_error(kUseAwaitable, error));
+    connection->ArmDeadline(std::min(connection->accepted_at + limits_.request_line_timeout, request_deadline));
+    co_await ReadRequestLine(*connection, received, error);
+    if (!error) {
+      connection->ArmDeadline(request_deadline);
+      co_await http::async_read(connection->socket, received, parser, asio::redirect_error(kUseAwaitable, error));
+    }
     connection->DisarmDeadline();
     connection->waiting = false;
+    if (!MarkRequestRead(*connection) || connection->dropped) co_return;
 
     HttpAnswer answer;
+    std::optional<BulkRunning> bulk;
     if (error) {
       const auto refusal = RefusalFor(error, connection->TimedOut(), parser, limits_);
       if (!refusal) co_return;
@@ -235,32 +305,115 @@ class HttpServer::Impl {
     } else if (RequestLineLength(parser.get()) > limits_.max_request_line) {
       answer = Refuse(http::status::uri_too_long, *connection);
     } else {
-      answer = Answer(parser.get(), *connection);
+      const HttpRequest request = Parse(parser.get(), *connection);
+      const RequestClass request_class = classify_ ? classify_(request) : RequestClass{};
+      const bool ran = co_await RunOnPool(*connection, request_class.lane, [&] { answer = Handle(request); });
+      if (ran && request_class.lane == RequestLane::kBulk) bulk.emplace(*pool_);
+      if (!ran) {
+        LogQuietly("HTTP request refused: too many requests waiting (" + connection->address + ")");
+        answer = request_class.busy_answer;
+      }
     }
-    auto response = ResponseFor(std::move(answer));
-    connection->ArmDeadline(limits_.write_timeout);
-    co_await http::async_write(connection->socket, response, asio::redirect_error(kUseAwaitable, error));
-    connection->DisarmDeadline();
+    if (answer.stream) {
+      co_await SendStreamed(*connection, answer);
+    } else {
+      auto response = ResponseFor(std::move(answer));
+      connection->ArmDeadline(Clock::now() + limits_.write_timeout);
+      co_await http::async_write(connection->socket, response, asio::redirect_error(kUseAwaitable, error));
+      connection->DisarmDeadline();
+    }
     connection->socket.shutdown(tcp::socket::shutdown_send, error);
+  }
+
+  // Reads until the request line has ended (or the header limit is reached, which the parser then
+  // refuses), so that a client must show within the shorter limit that it is sending a request.
+  asio::awaitable<void> ReadRequestLine(Connection& connection, beast::flat_buffer& buffer, error_code& error) {
+    while (!HasLineEnd(buffer) && buffer.size() < limits_.max_header) {
+      const std::size_t room = std::min(kReadChunk, limits_.max_header - buffer.size());
+      const std::size_t read = co_await connection.socket.async_read_some(
+          buffer.prepare(room), asio::redirect_error(kUseAwaitable, error));
+      buffer.commit(read);
+      if (error) co_return;
+    }
+  }
+
+  // Sends a streamed answer, then lets the pool free the stream: it may hold store resources.
+  asio::awaitable<void> SendStreamed(Connection& connection, HttpAnswer& answer) {
+    co_await SendPieces(connection, answer);
+    co_await RunOnPool(connection, RequestLane::kStream, [&] { answer.stream.reset(); });
+  }
+
+  // Sends the headers, then each piece as the pool makes it: one piece in memory at a time. A piece
+  // that cannot be made, or a body that differs from its announced length, cuts the connection.
+  asio::awaitable<void> SendPieces(Connection& connection, const HttpAnswer& answer) {
+    auto head = StreamHeadFor(answer);
+    http::response_serializer<http::empty_body> serializer(head);
+    error_code error;
+    connection.ArmDeadline(Clock::now() + limits_.write_timeout);
+    co_await http::async_write_header(connection.socket, serializer, asio::redirect_error(kUseAwaitable, error));
+    connection.DisarmDeadline();
+    std::string piece;
+    std::uint64_t sent = 0;
+    while (!error) {
+      bool more = false;
+      bool failed = false;
+      const bool ran = co_await RunOnPool(connection, RequestLane::kStream, [&] {
+        try {
+          more = answer.stream->fnNextPiece(piece);
+        } catch (const std::exception&) {
+          failed = true;  // the stream has said why
+        }
+      });
+      const bool complete = more ? sent + piece.size() <= answer.stream_length : sent == answer.stream_length;
+      if (!ran || failed || !complete) {
+        Cut(connection.socket);
+        co_return;
+      }
+      if (!more) co_return;
+      connection.ArmDeadline(Clock::now() + limits_.write_timeout);
+      co_await asio::async_write(connection.socket, asio::buffer(piece), asio::redirect_error(kUseAwaitable, error));
+      connection.DisarmDeadline();
+      sent += piece.size();
+    }
+  }
+
+  // Runs `work` on the pool in `lane` and resumes on the connection's strand once it has run; false
+  // when the lane was full and `work` did not run.
+  asio::awaitable<bool> RunOnPool(Connection& connection, RequestLane lane, std::function<void()> work) {
+    return asio::async_initiate<decltype(kUseAwaitable), void(bool)>(
+        [this, lane, &connection](auto resume, std::function<void()> pool_work) {
+          // The pool holds the coroutine; the strand must stay counted as having work meanwhile.
+          auto resumed = std::make_shared<decltype(resume)>(std::move(resume));
+          auto strand = asio::prefer(connection.socket.get_executor(), asio::execution::outstanding_work.tracked);
+          const bool queued = pool_->fnSubmit(lane, [resumed, strand, pool_work = std::move(pool_work)] {
+            pool_work();
+            asio::post(strand, [resumed] { (*resumed)(true); });
+          });
+          if (!queued) asio::post(strand, [resumed] { (*resumed)(false); });
+        },
+        kUseAwaitable, std::move(work));
+  }
+
+  HttpRequest Parse(const http::request<http::string_body>& message, const Connection& connection) {
+    HttpRequest request = fnParseRequest(StdView(message.method_string()), StdView(message.target()));
+    request.client_address = connection.address;
+    return request;
   }
 
   // An error escaping the handler is the server's own business: the client gets status 500 and
   // nothing else, the log gets the message (the target is left out: it may carry a password).
-  HttpAnswer Answer(const http::request<http::string_body>& message, const Connection& connection) {
-    const std::string client = ClientAddressOf(connection.socket);
+  HttpAnswer Handle(const HttpRequest& request) {
     try {
-      HttpRequest request = fnParseRequest(StdView(message.method_string()), StdView(message.target()));
-      request.client_address = client;
       return handler_(request);
     } catch (const std::exception& error) {
-      LogQuietly("HTTP request failed: 500 Internal Server Error (" + client + "): " + error.what());
+      LogQuietly("HTTP request failed: 500 Internal Server Error (" + request.client_address + "): " + error.what());
       return {500, "", "", ""};
     }
   }
 
   HttpAnswer Refuse(http::status status, const Connection& connection) {
     LogQuietly("HTTP request refused: " + std::to_string(static_cast<unsigned>(status)) + " " +
-               std::string(http::obsolete_reason(status)) + " (" + ClientAddressOf(connection.socket) + ")");
+               std::string(http::obsolete_reason(status)) + " (" + connection.address + ")");
     return {static_cast<unsigned>(status), "", "", ""};
   }
 
@@ -272,48 +425,113 @@ class HttpServer::Impl {
     }
   }
 
-  bool Register(const std::shared_ptr<Connection>& connection) {
+  // A bulk request that has run holds its place in the pool until its answer has gone.
+  struct BulkRunning {
+    explicit BulkRunning(RequestPool& running_in) : pool(running_in) {}
+    ~BulkRunning() { pool.fnEndBulk(); }
+    BulkRunning(const BulkRunning&) = delete;
+    BulkRunning& operator=(const BulkRunning&) = delete;
+    RequestPool& pool;
+  };
+
+  // The connection slots. -------------------------------------------------------------------------
+
+  enum class Admission { kAdmitted, kOverShareFirst, kOverShare, kStopping };
+
+  // The connections one client address holds, and whether a refusal has been logged since it
+  // reached its share.
+  struct AddressShare {
+    std::size_t held = 0;
+    bool refusal_logged = false;
+  };
+
+  // Whether a new connection can be taken: a free slot, or one held by an idle connection.
+  bool HasRoom() {
     std::lock_guard lock(mutex_);
-    if (stopping_) return false;
-    connections_.insert(connection);
-    return true;
+    return stopping_ || open_ < limits_.max_connections || idle_ > 0;
+  }
+
+  // Takes a slot for `connection`, dropping the oldest idle connection when all are taken.
+  Admission Admit(const std::shared_ptr<Connection>& connection) {
+    std::lock_guard lock(mutex_);
+    if (stopping_) return Admission::kStopping;
+    AddressShare& share = held_by_address_[connection->address];
+    if (share.held >= limits_.max_connections_per_address) {
+      return std::exchange(share.refusal_logged, true) ? Admission::kOverShare : Admission::kOverShareFirst;
+    }
+    if (open_ >= limits_.max_connections) DropOldestIdle();
+    ++share.held;
+    ++open_;
+    ++idle_;
+    connection->position = connections_.insert(connections_.end(), connection);
+    return Admission::kAdmitted;
+  }
+
+  // Under mutex_. The list is in the order of acceptance.
+  void DropOldestIdle() {
+    const auto victim = std::find_if(connections_.begin(), connections_.end(),
+                                     [](const auto& connection) { return connection->holds_slot && connection->idle; });
+    if (victim == connections_.end()) return;
+    const std::shared_ptr<Connection> dropped = *victim;
+    ReleaseSlot(*dropped);
+    asio::post(dropped->socket.get_executor(), [dropped] {
+      dropped->dropped = true;
+      error_code ignored;
+      if (dropped->waiting) dropped->socket.cancel(ignored);
+    });
+  }
+
+  // Under mutex_.
+  void ReleaseSlot(Connection& connection) {
+    if (!connection.holds_slot) return;
+    connection.holds_slot = false;
+    if (connection.idle) --idle_;
+    connection.idle = false;
+    --open_;
+    const auto share = held_by_address_.find(connection.address);
+    share->second.refusal_logged = false;
+    if (--share->second.held == 0) held_by_address_.erase(share);
+  }
+
+  // The connection's request has arrived; false when it was dropped meanwhile.
+  bool MarkRequestRead(Connection& connection) {
+    std::lock_guard lock(mutex_);
+    if (connection.idle) --idle_;
+    connection.idle = false;
+    return connection.holds_slot;
   }
 
   void Unregister(const std::shared_ptr<Connection>& connection) {
     {
       std::lock_guard lock(mutex_);
-      connections_.erase(connection);
+      ReleaseSlot(*connection);
+      connections_.erase(connection->position);
     }
     asio::post(acceptor_strand_, [this] { slot_freed_.cancel(); });
   }
 
-  std::size_t OpenConnections() {
-    std::lock_guard lock(mutex_);
-    return connections_.size();
-  }
-
-  bool Stopping() {
-    std::lock_guard lock(mutex_);
-    return stopping_;
-  }
-
   const Handler handler_;
+  const Classifier classify_;
   TArchivoLog& log_;
   const HttpServerLimits limits_;
+  std::optional<RequestPool> pool_;  // outlives the I/O side, whose requests it runs
   asio::io_context io_context_;
   asio::strand<asio::io_context::executor_type> acceptor_strand_;
   tcp::acceptor acceptor_;
   asio::steady_timer slot_freed_;  // cancelled whenever a connection ends
   std::uint16_t port_ = 0;
-  std::vector<std::thread> workers_;
+  std::vector<std::thread> io_threads_;
 
-  std::mutex mutex_;
+  std::mutex mutex_;  // guards the members below and the connections' slot fields
   bool stopping_ = false;
-  std::set<std::shared_ptr<Connection>> connections_;
+  std::list<std::shared_ptr<Connection>> connections_;
+  std::size_t open_ = 0;  // connections holding a slot
+  std::size_t idle_ = 0;  // of those, the ones whose request has not arrived yet
+  std::unordered_map<std::string, AddressShare> held_by_address_;
 };
 
-HttpServer::HttpServer(Handler handler, TArchivoLog& log, HttpServerLimits limits)
-    : impl_(std::make_unique<Impl>(std::move(handler), log, limits)) {}
+HttpServer::HttpServer(Handler handler, TArchivoLog& log, HttpServerLimits limits, Classifier classify)
+    : impl_(std::make_unique<Impl>(std::move(handler), log, limits, std::move(classify))) {}
 
 HttpServer::~HttpServer() { impl_->Stop(); }
 

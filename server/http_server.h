@@ -1,10 +1,18 @@
 #pragma once
 // The HTTP listener: accepts connections, reads one request from each, hands it to the handler and
-// writes the answer with "Connection: close". The handler runs on a fixed pool of worker threads.
+// writes the answer with "Connection: close".
 //
-// What one client can hold is bounded: the request must arrive within a time limit and stay within
-// size limits (else it is answered 408, 414, 431, 413 or 400 and a line is logged), and the number of
-// open connections is capped; further connections wait in the listen backlog.
+// Threads: a few I/O threads accept, move bytes and run the time-outs; the handler runs on a
+// separate pool of worker threads (RequestPool), so slow store or directory work never stalls
+// accepting or time-outs. Requests wait for a worker in lanes (logon lookups first); when a lane
+// is full the request is answered at once with its busy answer instead.
+//
+// What one client can hold is bounded: each client address gets a share of the connection slots
+// (connections beyond it are closed at once); the request line must arrive within a short limit and
+// the whole request within a longer one (else 408); requests stay within size limits (else 414,
+// 431, 413 or 400); every refusal is logged. When all slots are taken, the oldest connection that
+// has not yet sent a complete request is dropped for the newcomer; when every connection is
+// running a request, further connections wait in the listen backlog.
 
 #include <chrono>
 #include <cstddef>
@@ -16,6 +24,7 @@
 
 #include "server/http_answer.h"
 #include "server/http_request.h"
+#include "server/request_pool.h"
 
 namespace tessary {
 
@@ -28,13 +37,25 @@ class EHttpListenError : public std::runtime_error {
 };
 
 struct HttpServerLimits {
+  std::size_t io_threads = 2;
   std::size_t worker_threads = 16;
+  std::size_t max_waiting_requests = 256;  // per lane
+  std::size_t max_logon_requests = 12;     // logon lookups running at once: leaves workers for the rest
+  std::size_t max_bulk_requests = 4;       // bulk requests running (or streaming their answer) at once
   std::size_t max_connections = 512;
-  std::chrono::milliseconds read_timeout{10'000};   // for the whole request, from accept on
-  std::chrono::milliseconds write_timeout{10'000};  // for the whole answer
+  std::size_t max_connections_per_address = 64;
+  std::chrono::milliseconds request_line_timeout{2'000};  // for the request line, from accept on
+  std::chrono::milliseconds read_timeout{10'000};         // for the whole request, from accept on
+  std::chrono::milliseconds write_timeout{10'000};        // for the answer, or each piece of a streamed one
   std::size_t max_request_line = 8 * 1024;
   std::size_t max_header = 64 * 1024;  // request line included
   std::size_t max_body = 64 * 1024;
+};
+
+// How a request is scheduled, and what it is answered at once when its lane is full.
+struct RequestClass {
+  RequestLane lane = RequestLane::kOther;
+  HttpAnswer busy_answer{503, "", "", ""};
 };
 
 class HttpServer {
@@ -43,9 +64,12 @@ class HttpServer {
   // answer with status 500 and an empty body, and the log line
   // "HTTP request failed: 500 Internal Server Error (<address>): <message>".
   using Handler = std::function<HttpAnswer(const HttpRequest&)>;
+  // Called on an I/O thread for each request read in full, before it waits for a worker: must be quick.
+  using Classifier = std::function<RequestClass(const HttpRequest&)>;
 
-  // `log` receives a line for every refused request; it must outlive the server.
-  HttpServer(Handler handler, TArchivoLog& log, HttpServerLimits limits = {});
+  // `log` receives a line for every refused request; it must outlive the server. Without a
+  // classifier every request goes in the kOther lane and is answered 503 when that is full.
+  HttpServer(Handler handler, TArchivoLog& log, HttpServerLimits limits = {}, Classifier classify = {});
   ~HttpServer();  // stops, as fnStop
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
@@ -59,7 +83,7 @@ class HttpServer {
   std::uint16_t Port() const;
 
   // Stops accepting, drops connections whose request has not fully arrived, lets the running
-  // requests finish and returns when no worker thread is left. Idempotent.
+  // requests finish (streamed answers included) and returns when no thread is left. Idempotent.
   void fnStop();
 
  private:

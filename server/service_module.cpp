@@ -73,7 +73,8 @@ void TSrvTessarySrv::fnActivarAccesoAdministrativo() {
 }
 
 void TSrvTessarySrv::fnActivarHTTP() {
-  auto server = std::make_unique<HttpServer>([this](const HttpRequest& request) { return fnAnswer(request); }, *log_);
+  auto server = std::make_unique<HttpServer>([this](const HttpRequest& request) { return fnAnswer(request); }, *log_,
+                                             HttpServerLimits{}, fnClassifyRequest);
   try {
     server->fnStart(options_.http_port, options_.http_address);
   } catch (const std::exception& error) {

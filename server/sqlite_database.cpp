@@ -81,6 +81,8 @@ bool SqliteStatement::fnStep() {
   database_->fnRaise();
 }
 
+void SqliteStatement::fnReset() noexcept { sqlite3_reset(statement_); }
+
 bool SqliteStatement::fniIsNull(int column) const {
   return sqlite3_column_type(statement_, column) == SQLITE_NULL;
 }
@@ -89,10 +91,10 @@ std::int64_t SqliteStatement::fnColumnInt64(int column) const {
   return static_cast<std::int64_t>(sqlite3_column_int64(statement_, column));
 }
 
-std::string SqliteStatement::fnColumnText(int column) const {
+std::string_view SqliteStatement::fnColumnView(int column) const {
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
   if (text == nullptr) return {};
-  return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)));
+  return {text, static_cast<std::size_t>(sqlite3_column_bytes(statement_, column))};
 }
 
 }  // namespace tessary

@@ -55,11 +55,14 @@ class SqliteStatement {
 
   // Advances to the next row; false when there is none left (or the statement changed data).
   bool fnStep();
+  // Back before the first row, bindings kept. An error of the last step is not reported again.
+  void fnReset() noexcept;
 
   // Column indexes count from 0 and refer to the current row.
   bool fniIsNull(int column) const;
   std::int64_t fnColumnInt64(int column) const;
-  std::string fnColumnText(int column) const;  // NULL gives empty text
+  // NULL gives empty text. Valid until the statement steps, resets or ends.
+  std::string_view fnColumnView(int column) const;
 
  private:
   friend class SqliteDatabase;

@@ -26,7 +26,11 @@ class HttpHandlerTest : public StoreFixture {
                  const AdminAllowList* admin_allow = nullptr) {
     HttpRequest request = fnParseRequest(method, target);
     request.client_address = client;
-    return wsLocalHttpServerCommandGet(request, HandlerContext{store_, log_, nullptr, "", admin_allow});
+    HttpAnswer answer = wsLocalHttpServerCommandGet(request, HandlerContext{store_, log_, nullptr, "", admin_allow});
+    // A streamed body is read here as the listener would send it.
+    for (std::string piece; answer.stream && answer.stream->fnNextPiece(piece);) answer.body += piece;
+    answer.stream.reset();
+    return answer;
   }
   HttpAnswer Get(const std::string& target) { return Ask("GET", target); }
 

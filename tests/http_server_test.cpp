@@ -3,16 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <future>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "system/archivo_log.h"
+#include "tests/gate.h"
 #include "tests/log_messages.h"
 #include "tests/prerequisite.h"
 #include "tests/raw_http_client.h"
+#include "tests/server_answer.h"
 #include "tests/temp_dir.h"
 
 namespace tessary {
@@ -20,46 +22,19 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string Answer(const std::string& status_line, const std::string& content_type, const std::string& body) {
-  std::string answer = "HTTP/1.1 " + status_line + "\r\nServer: Morvessa\r\n";
-  if (!content_type.empty()) answer += "Content-Type: " + content_type + "\r\n";
-  return answer + "Connection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+// A handler that holds every request at `gate` until it opens.
+HttpAnswer Pass(Gate& gate, const HttpRequest& request) {
+  gate.Pass();
+  return {200, "text", "utf-8", "passed " + request.path};
 }
-
-// A handler that holds every request until released.
-class Gate {
- public:
-  HttpAnswer Pass(const HttpRequest& request) {
-    std::unique_lock lock(mutex_);
-    ++waiting_;
-    changed_.notify_all();
-    changed_.wait(lock, [this] { return open_; });
-    return {200, "text", "utf-8", "passed " + request.path};
-  }
-  void AwaitWaiting(int count) {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return waiting_ >= count; });
-  }
-  void Open() {
-    std::lock_guard lock(mutex_);
-    open_ = true;
-    changed_.notify_all();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  int waiting_ = 0;
-  bool open_ = false;
-};
 
 // The listener with a handler that echoes what it was given, on a loopback port.
 class HttpServerTest : public ::testing::Test {
  protected:
   ~HttpServerTest() override { gate_.Open(); }  // no request may stay held when the server stops
 
-  void Start(HttpServerLimits limits, HttpServer::Handler handler = Echo) {
-    server_ = std::make_unique<HttpServer>(std::move(handler), log_, limits);
+  void Start(HttpServerLimits limits, HttpServer::Handler handler = Echo, HttpServer::Classifier classify = {}) {
+    server_ = std::make_unique<HttpServer>(std::move(handler), log_, limits, std::move(classify));
     server_->fnStart(0, "127.0.0.1");
   }
 
@@ -176,7 +151,7 @@ TEST_F(HttpServerTest, ClientLeavingEarlyIsNotAnswered) {
 TEST_F(HttpServerTest, ConnectionsBeyondTheCapWaitUntilOneEnds) {
   HttpServerLimits limits;
   limits.max_connections = 2;
-  Start(limits, [this](const HttpRequest& request) { return gate_.Pass(request); });
+  Start(limits, [this](const HttpRequest& request) { return Pass(gate_, request); });
   RawConnection first(Port());
   RawConnection second(Port());
   first.Send("GET /1 HTTP/1.1\r\n\r\n");
@@ -194,7 +169,7 @@ TEST_F(HttpServerTest, ConnectionsBeyondTheCapWaitUntilOneEnds) {
 }
 
 TEST_F(HttpServerTest, StopLetsRunningRequestsFinishAndDropsWaitingConnections) {
-  Start({}, [this](const HttpRequest& request) { return gate_.Pass(request); });
+  Start({}, [this](const HttpRequest& request) { return Pass(gate_, request); });
   RawConnection running(Port());
   running.Send("GET /running HTTP/1.1\r\n\r\n");
   RawConnection waiting(Port());
@@ -232,6 +207,165 @@ TEST_F(HttpServerTest, ListensOnIpv6Loopback) {
   RawConnection connection(Port(), "::1");
   connection.Send("GET /v6 HTTP/1.1\r\n\r\n");
   EXPECT_EQ(connection.ReadToEnd(), Answer("200 OK", "text; charset=utf-8", "get /v6 "));
+}
+
+// A body given in pieces; after `fail_after` pieces it throws instead.
+class PiecesStream : public AnswerStream {
+ public:
+  PiecesStream(std::vector<std::string> pieces, std::size_t fail_after)
+      : pieces_(std::move(pieces)), fail_after_(fail_after) {}
+  bool fnNextPiece(std::string& piece) override {
+    if (next_ == fail_after_) throw std::runtime_error("store gone");
+    if (next_ == pieces_.size()) return false;
+    piece = pieces_[next_++];
+    return true;
+  }
+
+ private:
+  std::vector<std::string> pieces_;
+  std::size_t fail_after_;
+  std::size_t next_ = 0;
+};
+
+HttpAnswer StreamedAnswer(std::vector<std::string> pieces, std::uint64_t announced, std::size_t fail_after = SIZE_MAX) {
+  HttpAnswer answer{200, "text", "utf-8", ""};
+  answer.stream = std::make_shared<PiecesStream>(std::move(pieces), fail_after);
+  answer.stream_length = announced;
+  return answer;
+}
+
+TEST_F(HttpServerTest, StreamedAnswerGoesOutLikeAWholeOne) {
+  const std::string big(300'000, 'x');
+  Start({}, [&](const HttpRequest&) { return StreamedAnswer({"ab", big, "c|"}, big.size() + 4); });
+  EXPECT_EQ(fnGetRaw(Port(), "/getall.html"), Answer("200 OK", "text; charset=utf-8", "ab" + big + "c|"));
+}
+
+struct CutCase {
+  std::string name;
+  std::vector<std::string> pieces;
+  std::uint64_t announced;
+  std::size_t fail_after;
+};
+
+TEST_F(HttpServerTest, StreamThatCannotBeCompletedCutsTheConnection) {
+  const CutCase cases[] = {
+      {"fails after the first piece", {"first|", "second|"}, 13, 1},
+      {"ends short of its length", {"first|"}, 13, SIZE_MAX},
+      {"runs past its length", {"first|", "second|"}, 8, SIZE_MAX},
+  };
+  for (const CutCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start({}, [&](const HttpRequest&) { return StreamedAnswer(c.pieces, c.announced, c.fail_after); });
+    RawConnection connection(Port());
+    connection.Send("GET /getall.html HTTP/1.1\r\n\r\n");
+    const std::string received = connection.ReadToEnd();
+    EXPECT_TRUE(connection.WasReset()) << "a reset, not an orderly end";
+    EXPECT_NE(received.find("Content-Length: " + std::to_string(c.announced) + "\r\n"), std::string::npos) << received;
+    EXPECT_EQ(fnBodyOf(received), "first|") << "what was made before the failure, never more than announced";
+    EXPECT_EQ(fnGetRaw(Port(), "/ok").substr(0, 15), "HTTP/1.1 200 OK") << "still serving";
+  }
+}
+
+TEST_F(HttpServerTest, RequestsBeyondTheWaitingBoundGetTheirBusyAnswerAtOnce) {
+  HttpServerLimits limits;
+  limits.worker_threads = 1;
+  limits.max_waiting_requests = 1;
+  Start(
+      limits, [this](const HttpRequest& request) { return Pass(gate_, request); },
+      [](const HttpRequest&) { return RequestClass{RequestLane::kLogon, HttpAnswer{200, "text/html", "ISO-8859-1", ""}}; });
+  RawConnection running(Port());
+  running.Send("GET /running HTTP/1.1\r\n\r\n");
+  gate_.AwaitWaiting(1);
+  RawConnection waiting(Port());
+  waiting.Send("GET /waiting HTTP/1.1\r\n\r\n");
+  std::this_thread::sleep_for(300ms);  // read and queued before the next one comes
+  // The lane now holds one request: the next is refused without waiting for the gate.
+  auto refused = std::async(std::launch::async, [this] { return fnGetRaw(Port(), "/refused"); });
+  ASSERT_EQ(refused.wait_for(5s), std::future_status::ready);
+  EXPECT_EQ(refused.get(), Answer("200 OK", "text/html; charset=ISO-8859-1", ""));
+  EXPECT_EQ(LogMessages().back(), "HTTP request refused: too many requests waiting (127.0.0.1)");
+  gate_.Open();
+  EXPECT_EQ(running.ReadToEnd(), Answer("200 OK", "text; charset=utf-8", "passed /running"));
+  EXPECT_EQ(waiting.ReadToEnd(), Answer("200 OK", "text; charset=utf-8", "passed /waiting"));
+}
+
+TEST_F(HttpServerTest, LogonLookupsGoAheadOfWaitingRequests) {
+  HttpServerLimits limits;
+  limits.worker_threads = 1;
+  std::mutex order_mutex;
+  std::vector<std::string> order;
+  Start(
+      limits,
+      [&](const HttpRequest& request) {
+        if (request.path == "/first") gate_.Pass();
+        std::lock_guard lock(order_mutex);
+        order.push_back(request.path);
+        return HttpAnswer{};
+      },
+      [](const HttpRequest& request) {
+        return RequestClass{request.path == "/logon" ? RequestLane::kLogon : RequestLane::kOther, {}};
+      });
+  RawConnection first(Port());
+  first.Send("GET /first HTTP/1.1\r\n\r\n");
+  gate_.AwaitWaiting(1);
+  RawConnection other(Port());
+  other.Send("GET /other HTTP/1.1\r\n\r\n");
+  std::this_thread::sleep_for(200ms);  // queued before the logon lookup
+  RawConnection logon(Port());
+  logon.Send("GET /logon HTTP/1.1\r\n\r\n");
+  std::this_thread::sleep_for(200ms);
+  gate_.Open();
+  for (RawConnection* connection : {&first, &other, &logon}) connection->ReadToEnd();
+  EXPECT_EQ(order, (std::vector<std::string>{"/first", "/logon", "/other"}));
+}
+
+TEST_F(HttpServerTest, SilenceBeyondTheRequestLineLimitIsRefusedLongBeforeTheRequestLimit) {
+  HttpServerLimits limits;
+  limits.request_line_timeout = 300ms;
+  limits.read_timeout = 60s;
+  Start(limits);
+  RawConnection silent(Port());
+  RawConnection one_byte(Port());
+  one_byte.Send("G");
+  RawConnection slow_headers(Port());
+  slow_headers.Send("GET /slow HTTP/1.1\r\n");
+  EXPECT_EQ(silent.ReadToEnd(5s), Answer("408 Request Timeout", "", ""));
+  EXPECT_EQ(one_byte.ReadToEnd(5s), Answer("408 Request Timeout", "", ""));
+  // A request line that came in time leaves the rest of the request the whole limit.
+  std::this_thread::sleep_for(400ms);
+  slow_headers.Send("Host: x\r\n\r\n");
+  EXPECT_EQ(slow_headers.ReadToEnd(), Answer("200 OK", "text; charset=utf-8", "get /slow "));
+}
+
+struct HoldingCase {
+  std::string name;
+  std::size_t max_connections;
+  std::size_t share;
+  int held;  // idle connections the other address opens first
+};
+
+TEST_F(HttpServerTest, ClientHoldingIdleConnectionsCannotKeepAnotherAddressOut) {
+  const HoldingCase cases[] = {
+      {"held beyond its share", 64, 4, 20},
+      {"every slot held", 8, 8, 8},
+  };
+  for (const HoldingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpServerLimits limits;
+    limits.max_connections = c.max_connections;
+    limits.max_connections_per_address = c.share;
+    Start(limits);
+    std::vector<std::unique_ptr<RawConnection>> held;
+    for (int i = 0; i < c.held; ++i) held.push_back(std::make_unique<RawConnection>(Port(), "127.0.0.1", "127.0.0.2"));
+    RawConnection logon(Port(), "127.0.0.1", "127.0.0.3");
+    logon.Send("GET /drivebyuser.html?v=ana HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(logon.ReadToEnd(), Answer("200 OK", "text; charset=utf-8", "get /drivebyuser.html ana"));
+    if (static_cast<std::size_t>(c.held) > c.share) {
+      EXPECT_TRUE(held.back()->ClosedSilently()) << "beyond the share";
+    } else {
+      EXPECT_TRUE(held.front()->ClosedSilently()) << "the oldest idle one makes room";
+    }
+  }
 }
 
 }  // namespace

@@ -12,24 +12,36 @@
 
 namespace tessary {
 
-RawConnection::RawConnection(std::uint16_t port, const std::string& address) {
-  sockaddr_storage storage{};
-  socklen_t length = 0;
+namespace {
+
+// `address` with `port` as a socket address; throws when it is no IPv4 or IPv6 literal.
+socklen_t SocketAddress(const std::string& address, std::uint16_t port, sockaddr_storage& storage) {
+  storage = {};
   auto* v4 = reinterpret_cast<sockaddr_in*>(&storage);
   auto* v6 = reinterpret_cast<sockaddr_in6*>(&storage);
   if (::inet_pton(AF_INET, address.c_str(), &v4->sin_addr) == 1) {
     v4->sin_family = AF_INET;
     v4->sin_port = htons(port);
-    length = sizeof *v4;
-  } else if (::inet_pton(AF_INET6, address.c_str(), &v6->sin6_addr) == 1) {
+    return sizeof *v4;
+  }
+  if (::inet_pton(AF_INET6, address.c_str(), &v6->sin6_addr) == 1) {
     v6->sin6_family = AF_INET6;
     v6->sin6_port = htons(port);
-    length = sizeof *v6;
-  } else {
-    throw std::runtime_error("not an address: " + address);
+    return sizeof *v6;
   }
+  throw std::runtime_error("not an address: " + address);
+}
+
+}  // namespace
+
+RawConnection::RawConnection(std::uint16_t port, const std::string& address, const std::string& source) {
+  sockaddr_storage storage{};
+  const socklen_t length = SocketAddress(address, port, storage);
+  sockaddr_storage local{};
+  const socklen_t local_length = source.empty() ? 0 : SocketAddress(source, 0, local);
   socket_ = ::socket(storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (socket_ < 0 || ::connect(socket_, reinterpret_cast<sockaddr*>(&storage), length) != 0) {
+  if (socket_ < 0 || (local_length > 0 && ::bind(socket_, reinterpret_cast<sockaddr*>(&local), local_length) != 0) ||
+      ::connect(socket_, reinterpret_cast<sockaddr*>(&storage), length) != 0) {
     const std::string reason = std::strerror(errno);
     if (socket_ >= 0) ::close(socket_);
     throw std::runtime_error("cannot connect to " + address + " port " + std::to_string(port) + ": " + reason);
@@ -65,9 +77,17 @@ std::string RawConnection::ReadToEnd(std::chrono::milliseconds limit) {
     }
     const ssize_t got = ::recv(socket_, chunk, sizeof chunk, 0);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return received;  // closed, or reset after an answer the server gave early
+    if (got <= 0) {  // closed, or reset (after an answer the server gave early, or to cut one short)
+      reset_ = got < 0 && errno == ECONNRESET;
+      return received;
+    }
     received.append(chunk, static_cast<std::size_t>(got));
   }
+}
+
+bool RawConnection::AwaitReadable(std::chrono::milliseconds limit) {
+  pollfd wait{socket_, POLLIN, 0};
+  return ::poll(&wait, 1, static_cast<int>(limit.count())) > 0;
 }
 
 bool RawConnection::ClosedSilently(std::chrono::milliseconds limit) { return ReadToEnd(limit).empty(); }

@@ -11,8 +11,9 @@ namespace tessary {
 
 class RawConnection {
  public:
-  // Connects to `address` (an IPv4 or IPv6 literal) on `port`; throws std::runtime_error on failure.
-  explicit RawConnection(std::uint16_t port, const std::string& address = "127.0.0.1");
+  // Connects to `address` (an IPv4 or IPv6 literal) on `port`, from `source` when given (an address
+  // of the same family, such as another loopback address); throws std::runtime_error on failure.
+  explicit RawConnection(std::uint16_t port, const std::string& address = "127.0.0.1", const std::string& source = "");
   ~RawConnection();
   RawConnection(const RawConnection&) = delete;
   RawConnection& operator=(const RawConnection&) = delete;
@@ -24,6 +25,12 @@ class RawConnection {
   // std::runtime_error when the connection is still open after `limit`.
   std::string ReadToEnd(std::chrono::milliseconds limit = std::chrono::seconds(20));
 
+  // Waits until something has arrived to read (or the server closed); false after `limit`.
+  bool AwaitReadable(std::chrono::milliseconds limit = std::chrono::seconds(20));
+
+  // Whether the last ReadToEnd ended with a reset rather than an orderly close.
+  bool WasReset() const { return reset_; }
+
   // Whether the server closed the connection without sending anything within `limit`.
   bool ClosedSilently(std::chrono::milliseconds limit = std::chrono::seconds(20));
 
@@ -32,6 +39,7 @@ class RawConnection {
 
  private:
   int socket_ = -1;
+  bool reset_ = false;
 };
 
 // One exchange on a new connection: sends `request`, returns the whole answer.

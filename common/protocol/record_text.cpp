@@ -1,5 +1,6 @@
 #include "protocol/record_text.h"
 
+#include <charconv>
 #include <initializer_list>
 #include <optional>
 
@@ -9,40 +10,60 @@
 namespace tessary {
 namespace {
 
-std::string FieldText(std::int64_t value) { return std::to_string(value); }
-std::string FieldText(const std::optional<std::int64_t>& value) { return value ? std::to_string(*value) : ""; }
+void AppendField(std::string& record, std::int64_t value) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  record.append(digits, end);
+}
+void AppendField(std::string& record, const std::optional<std::int64_t>& value) {
+  if (value) AppendField(record, *value);
+}
+void AppendField(std::string& record, std::string_view value, bool trim) {
+  record += trim ? fnTrimView(value) : value;
+}
 
-constexpr std::size_t kNoField = static_cast<std::size_t>(-1);
-// The position of ndcuspass in a full record.
-constexpr std::size_t kFullRecordPassword = 8;
-
-// The fields joined; with `trim_fields` each is trimmed but the one at `kept_whole`.
-std::string RecordText(std::initializer_list<std::string_view> fields, bool trim_fields,
-                       std::size_t kept_whole = kNoField) {
-  std::string record;
-  std::size_t position = 0;
-  for (const std::string_view field : fields) {
-    if (position != 0) record.push_back(kFieldSeparator);
-    record += trim_fields && position != kept_whole ? fnTrim(field) : std::string(field);
-    ++position;
+// Appends the fields of `row`, joined and closed; the full form carries the own-account fields
+// and trims every field but the password, which is a secret and would be another one without its
+// blanks.
+void AppendRecord(std::string& record, const DriveAssignment& row, bool full) {
+  AppendField(record, row.netdriveid);
+  record.push_back(kFieldSeparator);
+  AppendField(record, row.ndtype);
+  for (const std::string* text : {&row.ndusername, &row.ndgroupname, &row.ndletter, &row.ndpath}) {
+    record.push_back(kFieldSeparator);
+    AppendField(record, *text, full);
   }
+  if (full) {
+    record.push_back(kFieldSeparator);
+    AppendField(record, row.ndcususr);
+    record.push_back(kFieldSeparator);
+    AppendField(record, row.ndcususer, full);
+    record.push_back(kFieldSeparator);
+    AppendField(record, row.ndcuspass, /*trim=*/false);
+  }
+  record.push_back(kFieldSeparator);
+  AppendField(record, row.ndenabled);
+  record.push_back(kFieldSeparator);
+  AppendField(record, row.nddeleted);
   record.push_back(kRecordEnd);
-  return record;
 }
 
 }  // namespace
 
 std::string fnFullRecordText(const DriveAssignment& row) {
-  return RecordText({FieldText(row.netdriveid), FieldText(row.ndtype), row.ndusername, row.ndgroupname, row.ndletter,
-                     row.ndpath, FieldText(row.ndcususr), row.ndcususer, row.ndcuspass, FieldText(row.ndenabled),
-                     FieldText(row.nddeleted)},
-                    /*trim_fields=*/true, /*kept_whole=*/kFullRecordPassword);
+  std::string record;
+  AppendRecord(record, row, /*full=*/true);
+  return record;
 }
 
+void fnAppendFullRecord(std::string& text, const DriveAssignment& row) { AppendRecord(text, row, /*full=*/true); }
+
+void fnAppendGroupRecord(std::string& text, const DriveAssignment& row) { AppendRecord(text, row, /*full=*/false); }
+
 std::string fnGroupRecordText(const DriveAssignment& row) {
-  return RecordText({FieldText(row.netdriveid), FieldText(row.ndtype), row.ndusername, row.ndgroupname, row.ndletter,
-                     row.ndpath, FieldText(row.ndenabled), FieldText(row.nddeleted)},
-                    /*trim_fields=*/false);
+  std::string record;
+  AppendRecord(record, row, /*full=*/false);
+  return record;
 }
 
 bool fniFitsInRecordField(std::string_view value) {
@@ -53,8 +74,13 @@ bool fniFitsInRecordField(std::string_view value) {
 }
 
 std::string fnDriveListText(std::string_view records) {
-  if (fnTrim(records).empty()) return "";
-  return fnTrim(std::string(kDriveListToken) + std::string(records));
+  if (fnTrimView(records).empty()) return "";
+  std::string text;
+  text.reserve(kDriveListToken.size() + records.size());
+  text += kDriveListToken;
+  text += records;
+  text.resize(fnTrimView(text).size());  // it starts with the token: only its end is trimmed
+  return text;
 }
 
 DriveListRecords fnReadDriveList(std::string_view body, int max_records) {

@@ -39,6 +39,7 @@ int sqlite3_bind_text(sqlite3_stmt* statement, int index, const char* text, int 
                       sqlite3_destructor_type destructor);
 int sqlite3_bind_int64(sqlite3_stmt* statement, int index, sqlite3_int64 value);
 int sqlite3_step(sqlite3_stmt* statement);
+int sqlite3_reset(sqlite3_stmt* statement);
 int sqlite3_column_type(sqlite3_stmt* statement, int column);
 sqlite3_int64 sqlite3_column_int64(sqlite3_stmt* statement, int column);
 const unsigned char* sqlite3_column_text(sqlite3_stmt* statement, int column);

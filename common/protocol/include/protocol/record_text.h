@@ -15,9 +15,13 @@ namespace tessary {
 // All eleven fields in table order, each trimmed but the password, which is a secret and would be
 // another one without its blanks; a NULL field is empty.
 std::string fnFullRecordText(const DriveAssignment& row);
+// The same, appended to `text`.
+void fnAppendFullRecord(std::string& text, const DriveAssignment& row);
 
 // netdriveid, ndtype, ndusername, ndgroupname, ndletter, ndpath, ndenabled, nddeleted, as stored.
 std::string fnGroupRecordText(const DriveAssignment& row);
+// The same, appended to `text`.
+void fnAppendGroupRecord(std::string& text, const DriveAssignment& row);
 
 // Whether `value` can travel as one text field of a record. The format has no escape: a field
 // separator or a record end would split the value into further fields or records, and a control
