@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that Tessary needs.
-#   install-deps.sh build   what building and running the server and client need
+#   install-deps.sh build   what building and running the programs need (the console carries the
+#                           Windows logon client, so its cross compiler is part of every build)
 #   install-deps.sh all     also what the tests, the Windows cross build and the benchmarks need
 set -euo pipefail
 
@@ -9,13 +10,14 @@ build_packages=(
   libboost-dev libsqlite3-dev libssl-dev libldap-dev libsasl2-modules-gssapi-mit libcurl4-openssl-dev libsystemd-dev
   fp-utils dpkg-dev file
   qt6-base-dev
+  g++-mingw-w64-x86-64-posix mingw-w64-tools
 )
 # The Wine tests run the wine, wineserver and winepath commands, which come with the package wine;
 # wine64 alone gives only wine64.
 test_packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev sqlite3 curl
   slapd ldap-utils openssl krb5-kdc krb5-admin-server
-  g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 iproute2 util-linux
+  wine wine64 iproute2 util-linux
   nginx-light wrk
   libchm-bin lintian systemd adduser
   xvfb xauth fonts-dejavu-core

@@ -26,10 +26,12 @@ namespace tessary {
 class ChildProcess {
  public:
   // Starts `program` with `arguments`; `environment` entries are set (an empty value removes the
-  // variable) on top of the test's own. Standard error goes to `stderr_file`.
+  // variable) on top of the test's own. Standard error goes to `stderr_file`, standard output to
+  // `stdout_file` when one is given.
   ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
-               const std::map<std::string, std::string>& environment, std::filesystem::path stderr_file)
-      : stderr_file_(std::move(stderr_file)) {
+               const std::map<std::string, std::string>& environment, std::filesystem::path stderr_file,
+               std::filesystem::path stdout_file = {})
+      : stderr_file_(std::move(stderr_file)), stdout_file_(std::move(stdout_file)) {
     std::map<std::string, std::string> merged;
     for (char** entry = environ; *entry != nullptr; ++entry) {
       const std::string text = *entry;
@@ -59,6 +61,10 @@ class ChildProcess {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderr_file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
+    if (!stdout_file_.empty()) {
+      posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, stdout_file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                       0644);
+    }
     const int error = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) throw std::runtime_error("cannot start " + program);
@@ -94,9 +100,11 @@ class ChildProcess {
   }
 
   std::string Stderr() const { return ReadFileBytes(stderr_file_); }
+  std::string Stdout() const { return ReadFileBytes(stdout_file_); }
 
  private:
   std::filesystem::path stderr_file_;
+  std::filesystem::path stdout_file_;
   pid_t pid_ = 0;
   std::optional<int> exit_code_;
 };

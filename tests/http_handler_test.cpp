@@ -120,11 +120,12 @@ TEST_F(HttpHandlerTest, DecodesValuesBeforeStoringThem) {
   EXPECT_EQ(rows[0].ndletter, "K");
 }
 
-TEST_F(HttpHandlerTest, FullRecordsTrimEveryField) {
+// The password keeps its blanks: without them it would be another password.
+TEST_F(HttpHandlerTest, FullRecordsTrimEveryFieldButThePassword) {
   ExpectDone(Get("/adddrive.html?tipo=0&username=ana&groupname=+ana++&letra=+K+"
                  "&ruta=+%5C%5Cfs%5Cx+&ouser=1&ousername=+adm+&ouserpass=+pw+"));
   const std::string id = std::to_string(store_.fnListByUser("ana").at(0).netdriveid);
-  EXPECT_EQ(GetAllBody(), id + ";0;ana;ana;K;\\\\fs\\x;1;adm;pw;1;0|");
+  EXPECT_EQ(GetAllBody(), id + ";0;ana;ana;K;\\\\fs\\x;1;adm; pw ;1;0|");
   EXPECT_EQ(Get("/drivebyuser.html?username=ana").body, "VIDIRAZ2015|" + id + ";0;ana;ana;K;\\\\fs\\x;1;adm;;1;0|");
 }
 

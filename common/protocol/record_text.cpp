@@ -23,7 +23,8 @@ void AppendField(std::string& record, std::string_view value, bool trim) {
 }
 
 // Appends the fields of `row`, joined and closed; the full form carries the own-account fields
-// and trims every field.
+// and trims every field but the password, which is a secret and would be another one without its
+// blanks.
 void AppendRecord(std::string& record, const DriveAssignment& row, bool full) {
   AppendField(record, row.netdriveid);
   record.push_back(kFieldSeparator);
@@ -38,7 +39,7 @@ void AppendRecord(std::string& record, const DriveAssignment& row, bool full) {
     record.push_back(kFieldSeparator);
     AppendField(record, row.ndcususer, full);
     record.push_back(kFieldSeparator);
-    AppendField(record, row.ndcuspass, full);
+    AppendField(record, row.ndcuspass, /*trim=*/false);
   }
   record.push_back(kFieldSeparator);
   AppendField(record, row.ndenabled);

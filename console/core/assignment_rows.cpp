@@ -12,6 +12,8 @@ namespace tessary {
 namespace {
 
 constexpr std::size_t kFullRecordFields = 11;
+// ndcuspass: a password keeps its blanks, so an export gives it back whole.
+constexpr std::size_t kPasswordField = 8;
 
 bool ReadInteger(std::string_view text, std::int64_t& value) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -38,13 +40,14 @@ std::string_view TrimmedView(std::string_view text) {
   return text;
 }
 
-// One record's trimmed fields; false when it has not exactly eleven.
+// One record's fields, trimmed but for the password; false when it has not exactly eleven.
 bool SplitFields(std::string_view record, std::array<std::string_view, kFullRecordFields>& fields) {
   std::size_t count = 0;
   for (std::size_t start = 0;; ++count) {
     const std::size_t end = std::min(record.find(kFieldSeparator, start), record.size());
     if (count == kFullRecordFields) return false;
-    fields[count] = TrimmedView(record.substr(start, end - start));
+    const std::string_view field = record.substr(start, end - start);
+    fields[count] = count == kPasswordField ? field : TrimmedView(field);
     if (end == record.size()) return count + 1 == kFullRecordFields;
     start = end + 1;
   }

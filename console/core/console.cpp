@@ -62,6 +62,7 @@ void TConsole::fnLoadUsersAndGroups(bool bReloadGUI) {
   for (const std::string& piece : read.unreadable) {
     fnAddMessage(EntryKind::kWarning, "Synchronize with server: the row of " + piece + " cannot be read");
   }
+  unreadable_rows_ = read.unreadable.size();
   const bool whole = read.unreadable.empty();
   fnAddMessage(whole ? EntryKind::kSuccess : EntryKind::kError, *fnOutcomeText(ServerRequest::kReadAll, whole));
   if (whole) last_synchronized_ = std::time(nullptr);

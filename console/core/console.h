@@ -66,6 +66,9 @@ class TConsole {
   const std::vector<DriveListRow>& ListRows() const { return list_rows_; }
   const TDriveListOrder& ListOrder() const { return order_; }
   bool bServerConnected() const { return api_.bServerConnected(); }
+  TServerApi& Api() { return api_; }
+  // The rows of the last list answer that could not be read (the table lacks them).
+  std::size_t UnreadableRows() const { return unreadable_rows_; }
   // True from a failed synchronisation until the next successful full one: the tree holds its fixed
   // nodes only and nothing is shown.
   bool ViewStale() const { return stale_; }
@@ -138,6 +141,7 @@ class TConsole {
   std::vector<DriveListRow> list_rows_;
   TDriveListOrder order_;
   bool stale_ = false;
+  std::size_t unreadable_rows_ = 0;
   std::optional<std::time_t> last_synchronized_;
 };
 

@@ -4,7 +4,6 @@
 
 #include "protocol/url_text.h"
 #include "protocol/wire.h"
-#include "text/split_string.h"
 #include "text/text_rules.h"
 
 namespace tessary {
@@ -50,17 +49,13 @@ std::string fnDrivesByUserUrl(std::string_view host, std::string_view user_name)
   return fnRequestUrl(host, kServerPort, kPathDriveByUser, {{kKeyUserName, fnLowerAscii(fnTrim(user_name))}});
 }
 
-std::string fnReplayUrl(std::string_view host, std::string_view export_line) {
-  std::string query;
-  for (const std::string& piece : fnSplitString("&", export_line, 0)) {
-    const std::size_t equals = piece.find('=');
-    if (equals == std::string::npos) continue;
-    if (!query.empty()) query += '&';
-    query += fnPercentEncode(std::string_view(piece).substr(0, equals)) + "=" +
-             fnPercentEncode(std::string_view(piece).substr(equals + 1));
-  }
+std::string fnReplayUrl(std::string_view host, const QueryPairs& pairs) {
   std::string url = fnRequestUrl(host, kServerPort, kPathAddDrive);
-  if (!query.empty()) url += "?" + query;
+  char separator = '?';
+  for (const auto& [key, value] : pairs) {
+    url.append(1, separator).append(fnPercentEncode(key)).append("=").append(fnPercentEncode(value));
+    separator = '&';
+  }
   return url;
 }
 

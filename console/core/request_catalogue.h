@@ -5,12 +5,17 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tessary {
 
 enum class ServerRequest {
   kReadAll, kAddDrive, kReplay, kDeleteDrive, kDeleteObject, kClearStore, kEditDrive, kDrivesByUser
 };
+
+// Keys and plain values of a query, in their order.
+using QueryPairs = std::vector<std::pair<std::string, std::string>>;
 
 // A new assignment for the add request, as the assignment dialog gives it.
 struct NewAssignment {
@@ -26,10 +31,9 @@ std::string fnReadAllUrl(std::string_view host);
 // tipo, the name trimmed and lower-cased under both username and groupname, then letra, ruta,
 // ouser ("1" when a user name remains after trimming), ousername and ouserpass, each trimmed.
 std::string fnAddDriveUrl(std::string_view host, const NewAssignment& assignment);
-// One line of an export file sent again: its "&"-separated pieces split at their first "=", in the
-// line's order, keys and values percent-encoded. A piece without "=" is not sent (the server would
-// ignore it).
-std::string fnReplayUrl(std::string_view host, std::string_view export_line);
+// One line of an export file sent again (as fnReadExportFile read it): its pairs in the line's
+// order, keys and values percent-encoded.
+std::string fnReplayUrl(std::string_view host, const QueryPairs& pairs);
 std::string fnDeleteDriveUrl(std::string_view host, std::string_view id);
 std::string fnDeleteObjectUrl(std::string_view host, std::string_view name);
 std::string fnClearStoreUrl(std::string_view host);

@@ -55,9 +55,9 @@ bool TServerApi::fnAddDrive(const NewAssignment& assignment) {
   return SendChange(host ? std::optional(fnAddDriveUrl(*host, assignment)) : std::nullopt);
 }
 
-bool TServerApi::fnReplay(std::string_view export_line) {
+bool TServerApi::fnReplay(const QueryPairs& pairs) {
   const auto host = Host();
-  return SendChange(host ? std::optional(fnReplayUrl(*host, export_line)) : std::nullopt);
+  return SendChange(host ? std::optional(fnReplayUrl(*host, pairs)) : std::nullopt);
 }
 
 bool TServerApi::fnDeleteDrive(std::string_view id) {

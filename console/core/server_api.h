@@ -37,7 +37,7 @@ class TServerApi {
   std::optional<std::string> fnReadAll();
   // The changing requests: true when the server answered the success token.
   bool fnAddDrive(const NewAssignment& assignment);
-  bool fnReplay(std::string_view export_line);
+  bool fnReplay(const QueryPairs& pairs);
   bool fnDeleteDrive(std::string_view id);
   bool fnDeleteObject(std::string_view name);
   bool fnClearStore();

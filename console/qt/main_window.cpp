@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QScreen>
 #include <QShortcut>
 #include <QSplitter>
@@ -25,6 +24,7 @@
 #include "console/core/console_settings.h"
 #include "console/qt/about_form.h"
 #include "console/qt/loading_panel.h"
+#include "console/qt/message_boxes.h"
 #include "console/qt/preferences_form.h"
 #include "console/qt/shell_open.h"
 #include "console/qt/user_tree_model.h"
@@ -63,14 +63,6 @@ QTreeView* ReportList(const char* name, const QString& accessible_name, QWidget*
   return view;
 }
 
-// Yes and No, No the default, so that Return declines.
-bool AskYesNo(QWidget* owner, const Question& question) {
-  QMessageBox box(QMessageBox::Question, Text(question.caption), Text(question.text),
-                  QMessageBox::Yes | QMessageBox::No, owner);
-  box.setDefaultButton(QMessageBox::No);
-  return box.exec() == QMessageBox::Yes;
-}
-
 }  // namespace
 
 TfrmMain::TfrmMain(TConsole& console, TConsoleSettings& settings, QWidget* parent)
@@ -86,6 +78,7 @@ TfrmMain::TfrmMain(TConsole& console, TConsoleSettings& settings, QWidget* paren
   CreateViews();
   CreateShortcuts();
   ConnectDriveCommands();
+  ConnectDatabaseCommands();
   connect(&running_, &QFutureWatcher<void>::finished, this, [this] {
     busy_ = false;
     loading_panel_->hide();

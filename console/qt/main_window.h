@@ -100,6 +100,12 @@ class TfrmMain : public QMainWindow {
   // warnings), `editing_id` the assignment to change (none: a new one).
   void OpenDriveForm(const NodeRef& node, const std::string& user_answer, std::optional<std::int64_t> editing_id);
   void ShowEffectiveDrives();
+  // ---- Clear, export and import, the client application and the help (main_window_database.cpp).
+  void ConnectDatabaseCommands();
+  void ClearDatabase();
+  void ExportDatabase();
+  void ImportDatabase();
+  void SaveClientApplication();
 
   QAction* NewAction(const char* name, const QString& text, std::optional<ConsoleIcon> icon = std::nullopt);
 

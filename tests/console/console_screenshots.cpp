@@ -1,6 +1,8 @@
 // Renders the console's main window in the states the README shows, against the real TessarySvr in
 // a private network, to PNG files: tessary_console_screenshots <output folder>
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -39,6 +41,27 @@ void Open(TfrmMain& window, const QString& text) {
   QTest::keyClick(tree, Qt::Key_Return);
 }
 
+// Runs `answer` on the next modal window once it is up (a later one than the active modal window
+// of the moment), from inside its own event loop.
+void WhenModal(std::function<void(QWidget*)> answer) {
+  QWidget* before = QApplication::activeModalWidget();
+  QTimer::singleShot(0, [answer = std::move(answer), before] {
+    QTest::qWaitFor([before] {
+      QWidget* now = QApplication::activeModalWidget();
+      return now != nullptr && now != before;
+    }, 5000);
+    if (QWidget* modal = QApplication::activeModalWidget()) answer(modal);
+  });
+}
+
+// Chooses `path` in a file dialog as its button would.
+void Choose(QWidget* dialog, const QString& path) {
+  if (auto* files = qobject_cast<QFileDialog*>(dialog)) {
+    files->selectFile(path);
+    QMetaObject::invokeMethod(files, "accept");
+  }
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -52,7 +75,7 @@ int main(int argc, char* argv[]) {
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
-  const QString folder = QString::fromLocal8Bit(argv[1]);
+  const QString folder = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
 
   TTestServer server;
   TempDir dir;
@@ -61,6 +84,7 @@ int main(int argc, char* argv[]) {
   settings.fnApply("fs01.corp.example", 0);
   // The window names the server by its name; the requests go to this machine's one.
   TServerApi api([] { return std::string("127.0.0.1"); });
+  QDir::setCurrent(QString::fromStdString(dir.dir()));  // where the file dialogs open
   TConsole console(api);
   TfrmMain window(console, settings);
   window.show();
@@ -87,6 +111,33 @@ int main(int argc, char* argv[]) {
     QTest::keyClick(preferences, Qt::Key_Escape);
   });
   window.findChild<QAction*>("mnuOpciones")->trigger();
+
+  // Export (its dialog says what the file holds), then the import's question about that file.
+  const QString exported = QString::fromStdString(dir.dir()) + "tessary.db";
+  WhenModal([&](QWidget* dialog) {
+    QTest::qWait(50);
+    saved = saved && Save(dialog, folder, "console-export-dialog.png");
+    Choose(dialog, exported);
+  });
+  window.findChild<QAction*>("mnuExportDatabase")->trigger();
+  WhenModal([&](QWidget* dialog) {
+    WhenModal([&](QWidget* question) {
+      QTest::qWait(50);
+      saved = saved && Save(question, folder, "console-import-question.png");
+      QTest::keyClick(question, Qt::Key_Escape);
+    });
+    Choose(dialog, exported);
+  });
+  window.findChild<QAction*>("mnuImportDatabase")->trigger();
+
+  // The client application: its save dialog, then the window with the entry naming the file.
+  WhenModal([&](QWidget* dialog) {
+    QTest::qWait(50);
+    saved = saved && Save(dialog, folder, "console-client-dialog.png");
+    Choose(dialog, QString::fromStdString(dir.dir()) + "TessaryCli.exe");
+  });
+  window.findChild<QAction*>("mnuGetClientApp")->trigger();
+  saved = saved && Settle(window) && Save(&window, folder, "console-client-saved.png");
 
   server.fnStop();
   window.fnSynchronize();

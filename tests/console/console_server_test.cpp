@@ -98,9 +98,10 @@ TEST_F(ConsoleTest, DeletingANameWarnsOfTheOtherKindTheServerDeletesToo) {
 }
 
 TEST_F(ConsoleTest, ARowSplitByItsValuesIsReportedAndNotRead) {
-  // The server refuses such values today; a store written before it did may still hold one.
-  ASSERT_EQ(fnServerAdd("0", "eve", "K", "\\\\fs\\eve", "dom\\eve", "secret"), kDone);
-  RawQuery(server_->fnDatabasePath(), "UPDATE tlbNetDrive SET ndcuspass = 'a;b|c' WHERE ndusername = 'eve'");
+  // The server now refuses such values; a store written before it did still holds them.
+  RawQuery(server_->fnDatabasePath(),
+           "INSERT INTO tlbNetDrive (ndtype, ndusername, ndgroupname, ndletter, ndpath, ndcususr, ndcususer) "
+           "VALUES (0, 'eve', 'eve', 'K', '\\\\fs\\eve', 1, 'a;b|c')");
   ASSERT_EQ(fnServerAdd("0", "bob", "L", "\\\\fs\\bob"), kDone);
   const auto records = fnServerRecords();
   ASSERT_EQ(records.size(), 3u);  // the server sends the value unescaped: two pieces for eve's row

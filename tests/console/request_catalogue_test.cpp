@@ -50,18 +50,19 @@ TEST(RequestCatalogue, OtherRequestsEncodeTheirOneValue) {
 
 TEST(RequestCatalogue, ReplaySendsTheLinesPairsInOrder) {
   struct Case {
-    std::string line;
+    QueryPairs pairs;
     std::string url;
   };
   const std::vector<Case> cases = {
-      {"tipo=0&username=ana&groupname=ana&letra=k&ruta=\\\\fs\\a b&ouser=0&ousername=&ouserpass=",
+      {{{"tipo", "0"}, {"username", "ana"}, {"groupname", "ana"}, {"letra", "k"}, {"ruta", "\\\\fs\\a b"},
+        {"ouser", "0"}, {"ousername", ""}, {"ouserpass", ""}},
        "http://h:2560/adddrive.html?tipo=0&username=ana&groupname=ana&letra=k&ruta=%5C%5Cfs%5Ca%20b&ouser=0"
        "&ousername=&ouserpass="},
-      // Only the first "=" splits; a piece without one is left out.
-      {"ruta=a=b&junk&ouserpass=p+%", "http://h:2560/adddrive.html?ruta=a%3Db&ouserpass=p%2B%25"},
-      {"", "http://h:2560/adddrive.html"},
+      // Whatever a value holds stays that value.
+      {{{"ruta", "a=b"}, {"ouserpass", "p+%&x"}}, "http://h:2560/adddrive.html?ruta=a%3Db&ouserpass=p%2B%25%26x"},
+      {{}, "http://h:2560/adddrive.html"},
   };
-  for (const Case& each : cases) EXPECT_EQ(fnReplayUrl("h", each.line), each.url) << each.line;
+  for (const Case& each : cases) EXPECT_EQ(fnReplayUrl("h", each.pairs), each.url) << each.url;
 }
 
 TEST(RequestCatalogue, OnlyTheTrimmedTokenIsSuccess) {

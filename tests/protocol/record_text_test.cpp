@@ -28,6 +28,9 @@ DriveAssignment Row() {
 TEST(RecordText, WritesFullAndGroupRecords) {
   EXPECT_EQ(fnFullRecordText(Row()), "7;1;ana;staff;K;\\\\fs\\k;1;svc;pw;1;|");
   EXPECT_EQ(fnGroupRecordText(Row()), "7;1; ana ;staff;K;\\\\fs\\k ;1;|");
+  DriveAssignment blanks = Row();
+  blanks.ndcuspass = " p w\t";
+  EXPECT_EQ(fnFullRecordText(blanks), "7;1;ana;staff;K;\\\\fs\\k;1;svc; p w\t;1;|");
 }
 
 TEST(RecordText, AFieldValueFitsUnlessItHoldsASeparatorOrAControlCharacter) {

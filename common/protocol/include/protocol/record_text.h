@@ -13,7 +13,8 @@
 
 namespace tessary {
 
-// All eleven fields in table order, each trimmed; a NULL field is empty.
+// All eleven fields in table order, each trimmed but the password, which is a secret and would be
+// another one without its blanks; a NULL field is empty.
 std::string fnFullRecordText(const DriveAssignment& row);
 // The same, appended to `text`.
 void fnAppendFullRecord(std::string& text, const DriveAssignment& row);

@@ -1,0 +1,40 @@
+#pragma once
+// TessaryManager without a window, for scheduled backups and scripted moves between servers:
+//   TessaryManager --export FILE | --import FILE | --clear  [--server HOST]
+//   TessaryManager --help
+// Each mode synchronises first, asks nothing, prints the entries that the message list would get
+// (one per line on standard output) and ends with a non-zero status on any failure.
+
+#include <functional>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tessary {
+
+struct CommandLine {
+  enum class Mode { kWindow, kHelp, kExport, kImport, kClear };
+  Mode mode = Mode::kWindow;
+  std::string file;                  // of --export and --import
+  std::optional<std::string> server;  // --server: this run's server, instead of the settings' one
+  std::string error;                 // set when the arguments are not understood
+};
+
+// Exit statuses.
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitFailed = 1;  // the command ran and something failed
+inline constexpr int kExitUsage = 2;   // the arguments are not understood
+
+// `arguments` without the program's name. Arguments it does not know are an error with a command
+// and left to the window toolkit without one.
+CommandLine fnParseCommandLine(const std::vector<std::string>& arguments);
+std::string fnUsageText();
+
+// Runs a mode other than kWindow against the server `stored_server` names (or --server's), writing
+// the backups into the folder `backup_folder` gives. Entries go to `out`, refusals and errors to
+// `err`. Returns the exit status.
+int fnRunCommandLine(const CommandLine& command, const std::string& stored_server,
+                     const std::function<std::string()>& backup_folder, std::ostream& out, std::ostream& err);
+
+}  // namespace tessary
