@@ -116,14 +116,14 @@ int main(int argc, char* argv[]) {
   const QString exported = QString::fromStdString(dir.dir()) + "tessary.db";
   WhenModal([&](QWidget* dialog) {
     QTest::qWait(50);
-    saved = saved && Save(dialog, folder, "console-export-dialog.png");
+    saved = saved && fnSaveScreenshot(dialog, folder, "console-export-dialog.png");
     Choose(dialog, exported);
   });
   window.findChild<QAction*>("mnuExportDatabase")->trigger();
   WhenModal([&](QWidget* dialog) {
     WhenModal([&](QWidget* question) {
       QTest::qWait(50);
-      saved = saved && Save(question, folder, "console-import-question.png");
+      saved = saved && fnSaveScreenshot(question, folder, "console-import-question.png");
       QTest::keyClick(question, Qt::Key_Escape);
     });
     Choose(dialog, exported);
@@ -133,11 +133,11 @@ int main(int argc, char* argv[]) {
   // The client application: its save dialog, then the window with the entry naming the file.
   WhenModal([&](QWidget* dialog) {
     QTest::qWait(50);
-    saved = saved && Save(dialog, folder, "console-client-dialog.png");
+    saved = saved && fnSaveScreenshot(dialog, folder, "console-client-dialog.png");
     Choose(dialog, QString::fromStdString(dir.dir()) + "TessaryCli.exe");
   });
   window.findChild<QAction*>("mnuGetClientApp")->trigger();
-  saved = saved && Settle(window) && Save(&window, folder, "console-client-saved.png");
+  saved = saved && Settle(window) && fnSaveScreenshot(&window, folder, "console-client-saved.png");
 
   server.fnStop();
   window.fnSynchronize();

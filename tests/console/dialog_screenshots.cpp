@@ -22,6 +22,7 @@
 #include "tests/console/next_modal.h"
 #include "tests/console/test_server.h"
 #include "tests/temp_dir.h"
+#include "tests/widget_screenshot.h"
 
 using namespace tessary;
 using namespace tessary::console_testing;
@@ -30,14 +31,9 @@ namespace {
 
 bool saved = true;
 
+// Keeps going after a failed picture, so one run reports every file it could not write.
 void Save(QWidget* widget, const QString& folder, const char* name) {
-  const QString path = folder + "/" + name;
-  if (!widget || !widget->grab().save(path)) {
-    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-    saved = false;
-    return;
-  }
-  std::printf("%s\n", qPrintable(path));
+  saved = widget != nullptr && fnSaveScreenshot(widget, folder, name) && saved;
 }
 
 void Settle(TfrmMain& window) {
