@@ -84,7 +84,7 @@ TEST_F(HttpServiceLoadTest, GetAllOfALargeStoreIsStreamedByteForByteAsTheWholeLi
   std::string expected;
   for (const DriveAssignment& row : store_.fnListActive()) expected += fnFullRecordText(row);
   ASSERT_GT(expected.size(), 8 * 64 * 1024u) << "spans many pieces";
-  ASSERT_NE(expected.find(";svc-ana;secreto;1;0|"), std::string::npos) << "passwords opened";
+  ASSERT_NE(expected.find(";svc-ana; secreto ;1;0|"), std::string::npos) << "passwords opened";
 
   Start();
   EXPECT_EQ(Get("/getall.html"), Answer("200 OK", "text; charset=utf-8", expected));
