@@ -102,9 +102,9 @@ std::optional<std::int64_t> fnNullableInteger(const SqliteStatement& row, int co
   return row.fnColumnInt64(column);
 }
 
-// Reads the current row into `assignment`, reusing its text buffers. `cipher` null: the password
+// Reads the current row into `assignment`, reusing its text buffers. `opener` null: the password
 // stays closed and the field empty.
-void fnReadRow(const SqliteStatement& row, const PasswordCipher* cipher, DriveAssignment& assignment) {
+void fnReadRow(const SqliteStatement& row, PasswordOpener* opener, DriveAssignment& assignment) {
   assignment.netdriveid = row.fnColumnInt64(0);
   assignment.ndtype = row.fnColumnInt64(1);
   assignment.ndusername = row.fnColumnView(2);
@@ -113,8 +113,8 @@ void fnReadRow(const SqliteStatement& row, const PasswordCipher* cipher, DriveAs
   assignment.ndpath = row.fnColumnView(5);
   assignment.ndcususr = row.fnColumnInt64(6);
   assignment.ndcususer = row.fnColumnView(7);
-  if (cipher != nullptr) {
-    assignment.ndcuspass = cipher->fnUnseal(row.fnColumnView(8));
+  if (opener != nullptr) {
+    opener->fnOpen(row.fnColumnView(8), assignment.ndcuspass);
   } else {
     assignment.ndcuspass.clear();
   }
@@ -244,9 +244,10 @@ struct AssignmentStore::Impl {
       Reader reader(*this);
       SqliteStatement& statement = reader.statement(sql);
       if (name) statement.fnBindText(1, *name);
-      const PasswordCipher* opener = password == PasswordField::kOpened ? &open.key.fnOpener() : nullptr;
+      std::optional<PasswordOpener> opener;
+      if (password == PasswordField::kOpened) opener.emplace(open.key.fnOpener());
       std::vector<DriveAssignment> rows;
-      while (statement.fnStep()) fnReadRow(statement, opener, rows.emplace_back());
+      while (statement.fnStep()) fnReadRow(statement, opener ? &*opener : nullptr, rows.emplace_back());
       return rows;
     });
   }
@@ -366,7 +367,7 @@ struct AssignmentStore::Impl {
 };
 
 struct ActiveRowCursor::State {
-  explicit State(AssignmentStore::Impl& impl) : cipher(impl.fnOpened().key.fnOpener()), reader(impl) {
+  explicit State(AssignmentStore::Impl& impl) : opener(impl.fnOpened().key.fnOpener()), reader(impl) {
     statement.emplace(reader.database().fnPrepare(kSelectActive));
     // One read transaction for the cursor's life: every pass sees the same rows.
     reader.database().fnExecute("BEGIN");
@@ -380,7 +381,7 @@ struct ActiveRowCursor::State {
     }
   }
 
-  const PasswordCipher& cipher;
+  PasswordOpener opener;
   AssignmentStore::Impl::Reader reader;
   std::optional<SqliteStatement> statement;
   bool at_end = false;
@@ -398,7 +399,7 @@ bool ActiveRowCursor::fnNext(DriveAssignment& row) {
       state_->at_end = true;
       return false;
     }
-    fnReadRow(*state_->statement, &state_->cipher, row);
+    fnReadRow(*state_->statement, &state_->opener, row);
     return true;
   });
 }

@@ -1,6 +1,7 @@
 #include "server/password_cipher.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 namespace tessary {
@@ -8,6 +9,15 @@ namespace {
 
 constexpr std::string_view kSealedPrefix = "enc1:";
 constexpr std::string_view kBase64Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+constexpr std::uint8_t kNotBase64 = 0xff;
+// The value of each character in the alphabet, kNotBase64 for every other byte.
+constexpr auto kBase64Values = [] {
+  std::array<std::uint8_t, 256> values{};
+  values.fill(kNotBase64);
+  for (std::size_t i = 0; i < kBase64Alphabet.size(); ++i) values[static_cast<unsigned char>(kBase64Alphabet[i])] = static_cast<std::uint8_t>(i);
+  return values;
+}();
 
 std::string fnBase64Encode(std::string_view bytes) {
   std::string text;
@@ -25,10 +35,11 @@ std::string fnBase64Encode(std::string_view bytes) {
   return text;
 }
 
-// Strict decoding: padded groups of four, alphabet characters only; nullopt otherwise.
-std::optional<std::string> fnBase64Decode(std::string_view text) {
-  if (text.size() % 4 != 0) return std::nullopt;
-  std::string bytes;
+// Strict decoding into `bytes` (its buffer reused): padded groups of four, alphabet characters
+// only; false otherwise.
+bool fnBase64Decode(std::string_view text, std::string& bytes) {
+  bytes.clear();
+  if (text.size() % 4 != 0) return false;
   bytes.reserve(text.size() / 4 * 3);
   for (std::size_t i = 0; i < text.size(); i += 4) {
     const bool last = i + 4 == text.size();
@@ -40,15 +51,15 @@ std::optional<std::string> fnBase64Decode(std::string_view text) {
       if (c == '=' && last && k >= 2) {
         ++padding;
       } else {
-        const auto at = kBase64Alphabet.find(c);
-        if (at == std::string_view::npos || padding > 0) return std::nullopt;
-        value = static_cast<std::uint32_t>(at);
+        const std::uint8_t at = kBase64Values[static_cast<unsigned char>(c)];
+        if (at == kNotBase64 || padding > 0) return false;
+        value = at;
       }
       group = (group << 6) | value;
     }
     for (std::size_t k = 0; k < 3 - padding; ++k) bytes.push_back(static_cast<char>((group >> (16 - 8 * k)) & 0xff));
   }
-  return bytes;
+  return true;
 }
 
 }  // namespace
@@ -60,12 +71,20 @@ std::string PasswordCipher::fnSeal(std::string_view plain) const {
 bool PasswordCipher::fniIsSealed(std::string_view stored) { return stored.starts_with(kSealedPrefix); }
 
 std::string PasswordCipher::fnUnseal(std::string_view stored) const {
-  if (!fniIsSealed(stored)) return std::string(stored);
-  const auto sealed = fnBase64Decode(stored.substr(kSealedPrefix.size()));
-  std::optional<std::string> plain;
-  if (sealed) plain = fnUnsealBytes(*sealed);
-  if (!plain) throw EPasswordError("stored password is damaged or was sealed under another key");
-  return *plain;
+  std::string plain;
+  PasswordOpener(*this).fnOpen(stored, plain);
+  return plain;
+}
+
+void PasswordOpener::fnOpen(std::string_view stored, std::string& plain) {
+  if (!PasswordCipher::fniIsSealed(stored)) {
+    plain.assign(stored);
+    return;
+  }
+  if (!fnBase64Decode(stored.substr(kSealedPrefix.size()), sealed_) || !fnOpenBytes(sealed_, plain)) {
+    plain.clear();
+    throw EPasswordError("stored password is damaged or was sealed under another key");
+  }
 }
 
 }  // namespace tessary

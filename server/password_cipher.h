@@ -5,7 +5,6 @@
 // older server and reads back unchanged.
 
 #include <memory>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -35,7 +34,8 @@ class PasswordCipher {
 
   // Every call gives a different sealed text, even for the same password.
   std::string fnSeal(std::string_view plain) const;
-  // The password of a stored value; throws EPasswordError when a sealed value does not open.
+  // The password of a stored value; throws EPasswordError when a sealed value does not open. For
+  // many values, a PasswordOpener sets the key up once for all of them.
   std::string fnUnseal(std::string_view stored) const;
 
   // Whether a stored value is sealed (carries the prefix) rather than plain text.
@@ -47,12 +47,34 @@ class PasswordCipher {
   static std::string fnKeyRemedy(const std::string& system_dir);
 
  private:
-  // The platform part: raw bytes in, raw bytes out; nullopt when the bytes do not open.
+  friend class PasswordOpener;
+  // The platform part: raw bytes in, raw bytes out.
   std::string fnSealBytes(std::string_view plain) const;
-  std::optional<std::string> fnUnsealBytes(std::string_view sealed) const;
 
   struct Key;
   std::unique_ptr<Key> key_;
+};
+
+// Opens stored values one after another with what the key needs set up once, not once per value:
+// a listing opens thousands. Used by one thread at a time; must not outlive its cipher.
+class PasswordOpener {
+ public:
+  explicit PasswordOpener(const PasswordCipher& cipher);
+  ~PasswordOpener();
+  PasswordOpener(const PasswordOpener&) = delete;
+  PasswordOpener& operator=(const PasswordOpener&) = delete;
+
+  // The password of `stored` into `plain`, whose buffer is reused. Throws EPasswordError when a
+  // sealed value does not open, leaving `plain` empty; the opener stays usable for the next value.
+  void fnOpen(std::string_view stored, std::string& plain);
+
+ private:
+  // The platform part: the sealed bytes into `plain`; false when they do not open.
+  bool fnOpenBytes(std::string_view sealed, std::string& plain);
+
+  struct Context;
+  std::unique_ptr<Context> context_;
+  std::string sealed_;  // the bytes of the value being opened; kept for its buffer
 };
 
 }  // namespace tessary

@@ -174,27 +174,39 @@ std::string PasswordCipher::fnSealBytes(std::string_view plain) const {
   return sealed;
 }
 
-std::optional<std::string> PasswordCipher::fnUnsealBytes(std::string_view sealed) const {
+struct PasswordOpener::Context {
+  CipherContext cipher = fnNewContext();
+};
+
+// The key goes into the context once; each value then sets only its nonce.
+PasswordOpener::PasswordOpener(const PasswordCipher& cipher) : context_(std::make_unique<Context>()) {
+  if (EVP_DecryptInit_ex(context_->cipher.get(), cipher.key_->algorithm, nullptr, cipher.key_->bytes.data(),
+                         nullptr) != 1) {
+    throw EPasswordError("Unable to set up the key for opening passwords");
+  }
+}
+
+PasswordOpener::~PasswordOpener() = default;
+
+bool PasswordOpener::fnOpenBytes(std::string_view sealed, std::string& plain) {
   if (sealed.size() < kNonceSize + kTagSize ||
       sealed.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
-    return std::nullopt;
+    return false;
   }
   const unsigned char* nonce = fnBytes(sealed);
-  const std::size_t body_size = sealed.size() - kNonceSize - kTagSize;
-  const std::string_view body = sealed.substr(kNonceSize, body_size);
-  std::string tag(sealed.substr(kNonceSize + body_size));
-  std::string plain(body_size, '\0');
+  const std::string_view body = sealed.substr(kNonceSize, sealed.size() - kNonceSize - kTagSize);
+  // OpenSSL takes the expected tag through a pointer to non-constant bytes, and copies it.
+  std::array<unsigned char, kTagSize> tag{};
+  std::copy_n(fnBytes(sealed.substr(kNonceSize + body.size())), kTagSize, tag.begin());
+  plain.resize(body.size());
 
-  const CipherContext context = fnNewContext();
+  EVP_CIPHER_CTX* context = context_->cipher.get();
   int length = 0;
   int final_length = 0;
-  const bool opened =
-      EVP_DecryptInit_ex(context.get(), key_->algorithm, nullptr, key_->bytes.data(), nonce) == 1 &&
-      EVP_DecryptUpdate(context.get(), fnBytes(plain), &length, fnBytes(body), static_cast<int>(body.size())) == 1 &&
-      EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagSize), fnBytes(tag)) == 1 &&
-      EVP_DecryptFinal_ex(context.get(), fnBytes(plain) + length, &final_length) == 1;
-  if (!opened) return std::nullopt;
-  return plain;
+  return EVP_DecryptInit_ex(context, nullptr, nullptr, nullptr, nonce) == 1 &&
+         EVP_DecryptUpdate(context, fnBytes(plain), &length, fnBytes(body), static_cast<int>(body.size())) == 1 &&
+         EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagSize), tag.data()) == 1 &&
+         EVP_DecryptFinal_ex(context, fnBytes(plain) + length, &final_length) == 1;
 }
 
 }  // namespace tessary

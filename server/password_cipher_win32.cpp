@@ -60,12 +60,20 @@ std::string PasswordCipher::fnSealBytes(std::string_view plain) const {
   return fnTakeBlob(output);
 }
 
-std::optional<std::string> PasswordCipher::fnUnsealBytes(std::string_view sealed) const {
-  if (sealed.size() > std::numeric_limits<DWORD>::max()) return std::nullopt;
+// DPAPI keeps no state between values: there is nothing to set up once.
+struct PasswordOpener::Context {};
+
+PasswordOpener::PasswordOpener(const PasswordCipher& /*cipher*/) : context_(std::make_unique<Context>()) {}
+
+PasswordOpener::~PasswordOpener() = default;
+
+bool PasswordOpener::fnOpenBytes(std::string_view sealed, std::string& plain) {
+  if (sealed.size() > std::numeric_limits<DWORD>::max()) return false;
   DATA_BLOB input = fnBlob(sealed);
   DATA_BLOB output{};
-  if (!CryptUnprotectData(&input, nullptr, nullptr, nullptr, nullptr, kFlags, &output)) return std::nullopt;
-  return fnTakeBlob(output);
+  if (!CryptUnprotectData(&input, nullptr, nullptr, nullptr, nullptr, kFlags, &output)) return false;
+  plain = fnTakeBlob(output);
+  return true;
 }
 
 }  // namespace tessary

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,6 +66,80 @@ TEST(PasswordCipher, DamagedOrForeignValuesFail) {
   for (const auto& [name, stored] : cases) {
     EXPECT_THROW(cipher.fnUnseal(stored), EPasswordError) << name;
   }
+}
+
+// One opener serves a whole listing: a value that fails must leave it as able to open the next one
+// as a fresh one, and no value may carry anything over from the one before (buffers are reused).
+TEST(PasswordOpener, OpensAMixOfGoodDamagedForeignAndPlainValuesInOneRun) {
+  TempDir dir;
+  const PasswordCipher cipher(dir.dir());
+  TempDir other_dir;
+  const PasswordCipher other(other_dir.dir());
+  const std::string long_password(200, 'L');
+  const std::string sealed_long = cipher.fnSeal(long_password);
+  std::string tampered = cipher.fnSeal("secreto");
+  tampered[tampered.size() - 3] = tampered[tampered.size() - 3] == 'A' ? 'B' : 'A';
+
+  struct Case {
+    std::string stored;
+    std::optional<std::string> password;  // nullopt: must not open
+  };
+  const std::vector<Case> cases = {
+      {sealed_long, long_password},
+      {cipher.fnSeal("ab"), "ab"},
+      {tampered, std::nullopt},
+      {cipher.fnSeal("tras el fallo"), "tras el fallo"},
+      {other.fnSeal("ajena"), std::nullopt},
+      {cipher.fnSeal(""), ""},
+      {"clave antigua", "clave antigua"},
+      {"enc1:AAAA", std::nullopt},
+      {"", ""},
+      {cipher.fnSeal(std::string("a\0b", 3)), std::string("a\0b", 3)},
+      {sealed_long, long_password},
+  };
+  // Twice through, so that every value also follows every kind of value.
+  PasswordOpener opener(cipher);
+  std::string plain = "left over";
+  for (int round = 0; round < 2; ++round) {
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      const Case& value = cases[i];
+      if (value.password) {
+        opener.fnOpen(value.stored, plain);
+        EXPECT_EQ(plain, *value.password) << "value " << i << ", round " << round;
+        EXPECT_EQ(cipher.fnUnseal(value.stored), *value.password) << "value " << i << " alone";
+      } else {
+        EXPECT_THROW(opener.fnOpen(value.stored, plain), EPasswordError) << "value " << i << ", round " << round;
+        EXPECT_EQ(plain, "") << "nothing of a value that did not open, nor of the one before";
+        EXPECT_THROW(cipher.fnUnseal(value.stored), EPasswordError) << "value " << i << " alone";
+      }
+    }
+  }
+}
+
+// Listings open passwords on many threads at once, each with an opener of its own over the one
+// cipher.
+TEST(PasswordOpener, OpenersOnSeveralThreadsShareOneCipher) {
+  TempDir dir;
+  const PasswordCipher cipher(dir.dir());
+  std::vector<std::string> sealed;
+  for (int i = 0; i < 50; ++i) sealed.push_back(cipher.fnSeal("clave-" + std::to_string(i)));
+  std::vector<int> wrong(4, 0);
+  {
+    std::vector<std::jthread> threads;
+    for (std::size_t t = 0; t < wrong.size(); ++t) {
+      threads.emplace_back([&, t] {
+        PasswordOpener opener(cipher);
+        std::string plain;
+        for (int pass = 0; pass < 20; ++pass) {
+          for (std::size_t i = 0; i < sealed.size(); ++i) {
+            opener.fnOpen(sealed[i], plain);
+            if (plain != "clave-" + std::to_string(i)) ++wrong[t];
+          }
+        }
+      });
+    }
+  }
+  for (std::size_t t = 0; t < wrong.size(); ++t) EXPECT_EQ(wrong[t], 0) << "thread " << t;
 }
 
 TEST(PasswordCipher, KeyFileIsPrivateAndKept) {
