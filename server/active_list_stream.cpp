@@ -18,8 +18,7 @@ ActiveListStream::~ActiveListStream() = default;
 
 std::uint64_t ActiveListStream::fnMeasure() {
   std::uint64_t length = 0;
-  std::string piece;
-  while (fnFillPiece(piece)) length += piece.size();
+  while (cursor_->fnNext(row_)) length += fnFullRecordLength(row_);
   cursor_->fnRewind();
   return length;
 }

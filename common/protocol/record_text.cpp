@@ -10,22 +10,37 @@
 namespace tessary {
 namespace {
 
-void AppendField(std::string& record, std::int64_t value) {
+// Stands in for the text when only a record's length is wanted: counts what would be appended.
+struct LengthCounter {
+  std::size_t size = 0;
+  void push_back(char) { ++size; }
+  void append(const char* first, const char* last) { size += static_cast<std::size_t>(last - first); }
+  LengthCounter& operator+=(std::string_view text) {
+    size += text.size();
+    return *this;
+  }
+};
+
+template <typename Text>
+void AppendField(Text& record, std::int64_t value) {
   char digits[24];
   const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
   record.append(digits, end);
 }
-void AppendField(std::string& record, const std::optional<std::int64_t>& value) {
+template <typename Text>
+void AppendField(Text& record, const std::optional<std::int64_t>& value) {
   if (value) AppendField(record, *value);
 }
-void AppendField(std::string& record, std::string_view value, bool trim) {
+template <typename Text>
+void AppendField(Text& record, std::string_view value, bool trim) {
   record += trim ? fnTrimView(value) : value;
 }
 
 // Appends the fields of `row`, joined and closed; the full form carries the own-account fields
 // and trims every field but the password, which is a secret and would be another one without its
 // blanks.
-void AppendRecord(std::string& record, const DriveAssignment& row, bool full) {
+template <typename Text>
+void AppendRecord(Text& record, const DriveAssignment& row, bool full) {
   AppendField(record, row.netdriveid);
   record.push_back(kFieldSeparator);
   AppendField(record, row.ndtype);
@@ -57,6 +72,12 @@ std::string fnFullRecordText(const DriveAssignment& row) {
 }
 
 void fnAppendFullRecord(std::string& text, const DriveAssignment& row) { AppendRecord(text, row, /*full=*/true); }
+
+std::size_t fnFullRecordLength(const DriveAssignment& row) {
+  LengthCounter length;
+  AppendRecord(length, row, /*full=*/true);
+  return length.size;
+}
 
 void fnAppendGroupRecord(std::string& text, const DriveAssignment& row) { AppendRecord(text, row, /*full=*/false); }
 

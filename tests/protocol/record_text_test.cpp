@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,28 @@ TEST(RecordText, WritesFullAndGroupRecords) {
   DriveAssignment blanks = Row();
   blanks.ndcuspass = " p w\t";
   EXPECT_EQ(fnFullRecordText(blanks), "7;1;ana;staff;K;\\\\fs\\k;1;svc; p w\t;1;|");
+}
+
+// The server announces a list's length before writing it: the counted length must be the written one
+// for whatever a row holds.
+TEST(RecordText, FullRecordLengthIsTheLengthOfTheWrittenRecord) {
+  std::vector<DriveAssignment> rows(8, Row());
+  rows[1].ndusername = " \t ana \n";  // trimmed away
+  rows[1].ndpath = std::string(600, 'p') + "  ";
+  rows[2].ndcuspass = "  p w\t ";  // kept with its blanks
+  rows[3].netdriveid = std::numeric_limits<std::int64_t>::max();
+  rows[3].ndtype = std::numeric_limits<std::int64_t>::min();
+  rows[3].ndcususr = -1;
+  rows[4].ndenabled.reset();
+  rows[4].nddeleted = -42;
+  rows[5] = DriveAssignment{};  // every text empty
+  rows[6].ndusername = "   ";   // nothing left after trimming
+  rows[6].ndcususer = "\xC3\xB1" "and\xC3\xBA";
+  rows[7].netdriveid = 0;
+  rows[7].ndletter = "";
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(fnFullRecordLength(rows[i]), fnFullRecordText(rows[i]).size()) << "row " << i;
+  }
 }
 
 TEST(RecordText, AFieldValueFitsUnlessItHoldsASeparatorOrAControlCharacter) {

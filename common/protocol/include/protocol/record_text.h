@@ -18,6 +18,8 @@ namespace tessary {
 std::string fnFullRecordText(const DriveAssignment& row);
 // The same, appended to `text`.
 void fnAppendFullRecord(std::string& text, const DriveAssignment& row);
+// The length of the same, without writing it.
+std::size_t fnFullRecordLength(const DriveAssignment& row);
 
 // netdriveid, ndtype, ndusername, ndgroupname, ndletter, ndpath, ndenabled, nddeleted, as stored.
 std::string fnGroupRecordText(const DriveAssignment& row);
