@@ -18,7 +18,7 @@ ActiveListStream::~ActiveListStream() = default;
 
 std::uint64_t ActiveListStream::fnMeasure() {
   std::uint64_t length = 0;
-  while (cursor_->fnNext(row_)) length += fnFullRecordLength(row_);
+  for (DriveAssignmentView row; cursor_->fnNext(row);) length += fnFullRecordLength(row);
   cursor_->fnRewind();
   return length;
 }
@@ -34,7 +34,7 @@ bool ActiveListStream::fnNextPiece(std::string& piece) {
 
 bool ActiveListStream::fnFillPiece(std::string& piece) {
   piece.clear();
-  while (piece.size() < kPieceBytes && cursor_->fnNext(row_)) fnAppendFullRecord(piece, row_);
+  for (DriveAssignmentView row; piece.size() < kPieceBytes && cursor_->fnNext(row);) fnAppendFullRecord(piece, row);
   return !piece.empty();
 }
 

@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 
-#include "protocol/drive_assignment.h"
 #include "server/http_answer.h"
 
 namespace tessary {
@@ -35,7 +34,6 @@ class ActiveListStream : public AnswerStream {
 
   std::unique_ptr<ActiveRowCursor> cursor_;
   TArchivoLog& log_;
-  DriveAssignment row_;  // read into again and again, so its buffers are reused
 };
 
 }  // namespace tessary

@@ -102,24 +102,44 @@ std::optional<std::int64_t> fnNullableInteger(const SqliteStatement& row, int co
   return row.fnColumnInt64(column);
 }
 
+constexpr int kPasswordColumn = 8;
+
+// The current row as views into the statement's columns, valid until it steps or resets; the
+// stored password is left out, for the caller to open or leave closed.
+DriveAssignmentView fnViewRow(const SqliteStatement& row) {
+  DriveAssignmentView view;
+  view.netdriveid = row.fnColumnInt64(0);
+  view.ndtype = row.fnColumnInt64(1);
+  view.ndusername = row.fnColumnView(2);
+  view.ndgroupname = row.fnColumnView(3);
+  view.ndletter = row.fnColumnView(4);
+  view.ndpath = row.fnColumnView(5);
+  view.ndcususr = row.fnColumnInt64(6);
+  view.ndcususer = row.fnColumnView(7);
+  view.ndenabled = fnNullableInteger(row, 9);
+  view.nddeleted = fnNullableInteger(row, 10);
+  return view;
+}
+
 // Reads the current row into `assignment`, reusing its text buffers. `opener` null: the password
 // stays closed and the field empty.
 void fnReadRow(const SqliteStatement& row, PasswordOpener* opener, DriveAssignment& assignment) {
-  assignment.netdriveid = row.fnColumnInt64(0);
-  assignment.ndtype = row.fnColumnInt64(1);
-  assignment.ndusername = row.fnColumnView(2);
-  assignment.ndgroupname = row.fnColumnView(3);
-  assignment.ndletter = row.fnColumnView(4);
-  assignment.ndpath = row.fnColumnView(5);
-  assignment.ndcususr = row.fnColumnInt64(6);
-  assignment.ndcususer = row.fnColumnView(7);
+  const DriveAssignmentView view = fnViewRow(row);
+  assignment.netdriveid = view.netdriveid;
+  assignment.ndtype = view.ndtype;
+  assignment.ndusername = view.ndusername;
+  assignment.ndgroupname = view.ndgroupname;
+  assignment.ndletter = view.ndletter;
+  assignment.ndpath = view.ndpath;
+  assignment.ndcususr = view.ndcususr;
+  assignment.ndcususer = view.ndcususer;
   if (opener != nullptr) {
-    opener->fnOpen(row.fnColumnView(8), assignment.ndcuspass);
+    opener->fnOpen(row.fnColumnView(kPasswordColumn), assignment.ndcuspass);
   } else {
     assignment.ndcuspass.clear();
   }
-  assignment.ndenabled = fnNullableInteger(row, 9);
-  assignment.nddeleted = fnNullableInteger(row, 10);
+  assignment.ndenabled = view.ndenabled;
+  assignment.nddeleted = view.nddeleted;
 }
 
 // Runs one store operation; whatever fails inside reaches the caller as EStoreError.
@@ -385,13 +405,14 @@ struct ActiveRowCursor::State {
   AssignmentStore::Impl::Reader reader;
   std::optional<SqliteStatement> statement;
   bool at_end = false;
+  std::string password;  // the current row's, opened
 };
 
 ActiveRowCursor::ActiveRowCursor(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
 ActiveRowCursor::~ActiveRowCursor() = default;
 
-bool ActiveRowCursor::fnNext(DriveAssignment& row) {
+bool ActiveRowCursor::fnNext(DriveAssignmentView& row) {
   return fnGuarded([&] {
     // Stepping past the end would start the statement over.
     if (state_->at_end) return false;
@@ -399,7 +420,9 @@ bool ActiveRowCursor::fnNext(DriveAssignment& row) {
       state_->at_end = true;
       return false;
     }
-    fnReadRow(*state_->statement, &state_->opener, row);
+    row = fnViewRow(*state_->statement);
+    state_->opener.fnOpen(state_->statement->fnColumnView(kPasswordColumn), state_->password);
+    row.ndcuspass = state_->password;
     return true;
   });
 }

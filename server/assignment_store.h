@@ -53,9 +53,9 @@ class ActiveRowCursor {
   ActiveRowCursor(const ActiveRowCursor&) = delete;
   ActiveRowCursor& operator=(const ActiveRowCursor&) = delete;
 
-  // The next row into `row` (its text buffers reused), its password opened; false when no row is
-  // left. Throws EStoreError.
-  bool fnNext(DriveAssignment& row);
+  // The next row into `row`, its password opened; false when no row is left. The views stay valid
+  // until the next call, the rewind or the end of the cursor. Throws EStoreError.
+  bool fnNext(DriveAssignmentView& row);
 
   // Back before the first row of the same view. Throws EStoreError.
   void fnRewind();

@@ -38,27 +38,31 @@ std::string fnBase64Encode(std::string_view bytes) {
 // Strict decoding into `bytes` (its buffer reused): padded groups of four, alphabet characters
 // only; false otherwise.
 bool fnBase64Decode(std::string_view text, std::string& bytes) {
-  bytes.clear();
   if (text.size() % 4 != 0) return false;
-  bytes.reserve(text.size() / 4 * 3);
+  // Only the last group may end in padding, one or two characters.
+  std::size_t padding = 0;
+  if (text.ends_with("==")) {
+    padding = 2;
+  } else if (text.ends_with('=')) {
+    padding = 1;
+  }
+  bytes.resize(text.size() / 4 * 3);
+  char* out = bytes.data();
   for (std::size_t i = 0; i < text.size(); i += 4) {
-    const bool last = i + 4 == text.size();
-    std::size_t padding = 0;
+    const std::size_t digits = i + 4 == text.size() ? 4 - padding : 4;
     std::uint32_t group = 0;
+    std::uint8_t seen = 0;  // every value or-ed together: kNotBase64 leaves bits no digit has
     for (std::size_t k = 0; k < 4; ++k) {
-      const char c = text[i + k];
-      std::uint32_t value = 0;
-      if (c == '=' && last && k >= 2) {
-        ++padding;
-      } else {
-        const std::uint8_t at = kBase64Values[static_cast<unsigned char>(c)];
-        if (at == kNotBase64 || padding > 0) return false;
-        value = at;
-      }
+      const std::uint8_t value = k < digits ? kBase64Values[static_cast<unsigned char>(text[i + k])] : 0;
+      seen |= value;
       group = (group << 6) | value;
     }
-    for (std::size_t k = 0; k < 3 - padding; ++k) bytes.push_back(static_cast<char>((group >> (16 - 8 * k)) & 0xff));
+    if ((seen & ~0x3fu) != 0) return false;
+    *out++ = static_cast<char>(group >> 16);
+    *out++ = static_cast<char>(group >> 8);
+    *out++ = static_cast<char>(group);
   }
+  bytes.resize(bytes.size() - padding);
   return true;
 }
 

@@ -40,13 +40,13 @@ void AppendField(Text& record, std::string_view value, bool trim) {
 // and trims every field but the password, which is a secret and would be another one without its
 // blanks.
 template <typename Text>
-void AppendRecord(Text& record, const DriveAssignment& row, bool full) {
+void AppendRecord(Text& record, const DriveAssignmentView& row, bool full) {
   AppendField(record, row.netdriveid);
   record.push_back(kFieldSeparator);
   AppendField(record, row.ndtype);
-  for (const std::string* text : {&row.ndusername, &row.ndgroupname, &row.ndletter, &row.ndpath}) {
+  for (const std::string_view text : {row.ndusername, row.ndgroupname, row.ndletter, row.ndpath}) {
     record.push_back(kFieldSeparator);
-    AppendField(record, *text, full);
+    AppendField(record, text, full);
   }
   if (full) {
     record.push_back(kFieldSeparator);
@@ -67,23 +67,27 @@ void AppendRecord(Text& record, const DriveAssignment& row, bool full) {
 
 std::string fnFullRecordText(const DriveAssignment& row) {
   std::string record;
-  AppendRecord(record, row, /*full=*/true);
+  fnAppendFullRecord(record, row);
   return record;
 }
 
-void fnAppendFullRecord(std::string& text, const DriveAssignment& row) { AppendRecord(text, row, /*full=*/true); }
+void fnAppendFullRecord(std::string& text, const DriveAssignment& row) { fnAppendFullRecord(text, fnViewOf(row)); }
 
-std::size_t fnFullRecordLength(const DriveAssignment& row) {
+void fnAppendFullRecord(std::string& text, const DriveAssignmentView& row) { AppendRecord(text, row, /*full=*/true); }
+
+std::size_t fnFullRecordLength(const DriveAssignmentView& row) {
   LengthCounter length;
   AppendRecord(length, row, /*full=*/true);
   return length.size;
 }
 
-void fnAppendGroupRecord(std::string& text, const DriveAssignment& row) { AppendRecord(text, row, /*full=*/false); }
+void fnAppendGroupRecord(std::string& text, const DriveAssignment& row) {
+  AppendRecord(text, fnViewOf(row), /*full=*/false);
+}
 
 std::string fnGroupRecordText(const DriveAssignment& row) {
   std::string record;
-  AppendRecord(record, row, /*full=*/false);
+  fnAppendGroupRecord(record, row);
   return record;
 }
 

@@ -52,7 +52,7 @@ TEST(RecordText, FullRecordLengthIsTheLengthOfTheWrittenRecord) {
   rows[7].netdriveid = 0;
   rows[7].ndletter = "";
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    EXPECT_EQ(fnFullRecordLength(rows[i]), fnFullRecordText(rows[i]).size()) << "row " << i;
+    EXPECT_EQ(fnFullRecordLength(fnViewOf(rows[i])), fnFullRecordText(rows[i]).size()) << "row " << i;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tessary {
 
@@ -21,5 +22,26 @@ struct DriveAssignment {
   std::optional<std::int64_t> ndenabled;
   std::optional<std::int64_t> nddeleted;
 };
+
+// The same fields as views into text kept elsewhere, such as a database row while it is being
+// read: enough to write a record without copying the row first. Valid only while that text is.
+struct DriveAssignmentView {
+  std::int64_t netdriveid = 0;
+  std::int64_t ndtype = 0;
+  std::string_view ndusername;
+  std::string_view ndgroupname;
+  std::string_view ndletter;
+  std::string_view ndpath;
+  std::int64_t ndcususr = 0;
+  std::string_view ndcususer;
+  std::string_view ndcuspass;
+  std::optional<std::int64_t> ndenabled;
+  std::optional<std::int64_t> nddeleted;
+};
+
+inline DriveAssignmentView fnViewOf(const DriveAssignment& row) {
+  return {row.netdriveid, row.ndtype,    row.ndusername, row.ndgroupname, row.ndletter, row.ndpath,
+          row.ndcususr,   row.ndcususer, row.ndcuspass,  row.ndenabled,   row.nddeleted};
+}
 
 }  // namespace tessary

@@ -18,8 +18,9 @@ namespace tessary {
 std::string fnFullRecordText(const DriveAssignment& row);
 // The same, appended to `text`.
 void fnAppendFullRecord(std::string& text, const DriveAssignment& row);
+void fnAppendFullRecord(std::string& text, const DriveAssignmentView& row);
 // The length of the same, without writing it.
-std::size_t fnFullRecordLength(const DriveAssignment& row);
+std::size_t fnFullRecordLength(const DriveAssignmentView& row);
 
 // netdriveid, ndtype, ndusername, ndgroupname, ndletter, ndpath, ndenabled, nddeleted, as stored.
 std::string fnGroupRecordText(const DriveAssignment& row);
