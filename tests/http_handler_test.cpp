@@ -8,7 +8,9 @@
 
 #include "text/text_rules.h"
 #include "server/admin_allow_list.h"
+#include "server/password_cipher.h"
 #include "tests/file_bytes.h"
+#include "tests/sqlite_raw.h"
 #include "tests/store_fixture.h"
 
 namespace tessary {
@@ -127,6 +129,67 @@ TEST_F(HttpHandlerTest, FullRecordsTrimEveryFieldButThePassword) {
   const std::string id = std::to_string(store_.fnListByUser("ana").at(0).netdriveid);
   EXPECT_EQ(GetAllBody(), id + ";0;ana;ana;K;\\\\fs\\x;1;adm; pw ;1;0|");
   EXPECT_EQ(Get("/drivebyuser.html?username=ana").body, "VIDIRAZ2015|" + id + ";0;ana;ana;K;\\\\fs\\x;1;adm;;1;0|");
+}
+
+// getall opens every password of a listing one after another, in both of its passes over the
+// rows: each must come out as its own text, whatever came before it (sealed values of other
+// lengths, plain text an older server wrote, empty ones).
+TEST_F(HttpHandlerTest, GetAllOpensEachPasswordOfAMixedListToItsOwnText) {
+  const std::vector<std::string> passwords = {std::string(300, 'L'), "ab", "", " con blancos ", "x", "ñandú€",
+                                              std::string(40, 'm'), "", "fin"};
+  std::string expected;
+  for (std::size_t i = 0; i < passwords.size(); ++i) {
+    const std::string name = "u" + std::to_string(i);
+    const auto id = AddRow(WithOwnAccount(UserRow(name, "K", "\\\\fs\\" + name), "svc", passwords[i]));
+    expected += std::to_string(id) + ";0;" + name + ";" + name + ";K;\\\\fs\\" + name + ";1;svc;" + passwords[i] + ";1;0|";
+  }
+  // Plain text left by an older server, between sealed values.
+  const auto legacy = AddRow(UserRow("legado", "L", "\\\\fs\\legado"));
+  RawQuery(store_.DatabasePath(),
+           "UPDATE tlbNetDrive SET ndcususr=1, ndcususer='svc', ndcuspass='antigua' WHERE netdriveid=" +
+               std::to_string(legacy));
+  expected += std::to_string(legacy) + ";0;legado;legado;L;\\\\fs\\legado;1;svc;antigua;1;0|";
+  const auto last = AddRow(WithOwnAccount(UserRow("zeta", "M", "\\\\fs\\zeta"), "svc", "ultima"));
+  expected += std::to_string(last) + ";0;zeta;zeta;M;\\\\fs\\zeta;1;svc;ultima;1;0|";
+
+  ASSERT_EQ(RawQuery(store_.DatabasePath(), "SELECT count(*) FROM tlbNetDrive WHERE ndcuspass LIKE 'enc1:%'")[0][0],
+            "8")
+      << "every password but the empty ones sealed at rest";
+  EXPECT_EQ(GetAllBody(), expected);
+}
+
+// A password that does not open, after others that did, still fails the listing before anything
+// is sent, however it fails: damaged in its text or its tag, or sealed under another key.
+TEST_F(HttpHandlerTest, GetAllFailsOnAPasswordThatDoesNotOpenAfterOthersThatDid) {
+  for (int i = 0; i < 20; ++i) AddRow(WithOwnAccount(UserRow("u" + std::to_string(i), "K", "\\\\fs\\u"), "svc", "pw"));
+  const auto victim = AddRow(WithOwnAccount(UserRow("victima", "L", "\\\\fs\\v"), "svc", "secreto"));
+  AddRow(WithOwnAccount(UserRow("zeta", "M", "\\\\fs\\z"), "svc", "despues"));
+  const std::string where = " WHERE netdriveid=" + std::to_string(victim);
+  const std::string sealed = RawQuery(store_.DatabasePath(), "SELECT ndcuspass FROM tlbNetDrive" + where)[0][0].value();
+  const auto changed_at = [&](std::size_t at) {
+    std::string changed = sealed;
+    changed[at] = changed[at] == 'A' ? 'B' : 'A';
+    return changed;
+  };
+  TempDir other_dir;
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"nonce changed", changed_at(6)},
+      {"ciphertext changed", changed_at(sealed.size() - 26)},
+      {"tag changed", changed_at(sealed.size() - 3)},
+      {"not base64", sealed.substr(0, 10) + "*" + sealed.substr(11)},
+      {"sealed under another key", PasswordCipher(other_dir.dir()).fnSeal("secreto")},
+  };
+  const std::string good = GetAllBody();
+  ASSERT_NE(good.find(";secreto;"), std::string::npos);
+  for (const auto& [name, stored] : cases) {
+    RawQuery(store_.DatabasePath(), "UPDATE tlbNetDrive SET ndcuspass='" + stored + "'" + where);
+    const HttpAnswer answer = Get("/getall.html");
+    EXPECT_EQ(answer.status, 500u) << name;
+    EXPECT_EQ(answer.body, "") << name;
+    EXPECT_EQ(LastLogMessage(), "ERROR!! stored password is damaged or was sealed under another key") << name;
+  }
+  RawQuery(store_.DatabasePath(), "UPDATE tlbNetDrive SET ndcuspass='" + sealed + "'" + where);
+  EXPECT_EQ(GetAllBody(), good) << "the same value put back opens again";
 }
 
 TEST_F(HttpHandlerTest, GetAllListsEnabledUndeletedRowsInIdOrder) {
