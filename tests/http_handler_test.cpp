@@ -141,7 +141,8 @@ TEST_F(HttpHandlerTest, GetAllOpensEachPasswordOfAMixedListToItsOwnText) {
   for (std::size_t i = 0; i < passwords.size(); ++i) {
     const std::string name = "u" + std::to_string(i);
     const auto id = AddRow(WithOwnAccount(UserRow(name, "K", "\\\\fs\\" + name), "svc", passwords[i]));
-    expected += std::to_string(id) + ";0;" + name + ";" + name + ";K;\\\\fs\\" + name + ";1;svc;" + passwords[i] + ";1;0|";
+    expected += std::to_string(id) + ";0;" + name + ";" + name + ";K;\\\\fs\\" + name + ";1;svc;" + passwords[i] +
+                ";1;0|";
   }
   // Plain text left by an older server, between sealed values.
   const auto legacy = AddRow(UserRow("legado", "L", "\\\\fs\\legado"));
