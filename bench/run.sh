@@ -89,13 +89,17 @@ mkdir "$work/template"
 cp "$seed/netdrivebd.db3" "$seed/netdrivebd.key" "$work/template/"
 rm -rf "$seed"
 
-# The sqlite3 program printing the rows getall answers, best of 5, in ms.
-sqlite_ms=$(for _ in 1 2 3 4 5; do
-  start=$(date +%s%N)
-  sqlite3 "$work/template/netdrivebd.db3" \
-    "SELECT * FROM tlbNetDrive WHERE (ndenabled=1) AND (nddeleted=0) ORDER BY netdriveid" >/dev/null
-  echo $((($(date +%s%N) - start) / 1000000))
-done | sort -n | head -1)
+# The sqlite3 program printing the rows getall answers, best of 5, in ms. Timed right before
+# getall's runs, so that both meet the same load from whatever else the machine is doing.
+time_sqlite3() {
+  for _ in 1 2 3 4 5; do
+    local start
+    start=$(date +%s%N)
+    sqlite3 "$work/template/netdrivebd.db3" \
+      "SELECT * FROM tlbNetDrive WHERE (ndenabled=1) AND (nddeleted=0) ORDER BY netdriveid" >/dev/null
+    echo $((($(date +%s%N) - start) / 1000000))
+  done | sort -n | head -1
+}
 
 # Starts TessarySvr on a fresh copy of the store; $1 names the run, $2 (optional) is the directory
 # settings file.
@@ -187,6 +191,7 @@ for endpoint in getall drivebyuser adddrive; do
   case $endpoint in
     getall)
       save_body /getall.html getall.html
+      sqlite_ms=$(time_sqlite3)
       measure getall none /getall.html "$getall_requests" 0 getall.html "${getall_levels[@]}" ;;
     drivebyuser)
       save_body '/drivebyuser.html?username=user1' drivebyuser.html
