@@ -73,6 +73,9 @@ SlapdServer::SlapdServer(const Kerberos& kerberos, bool log_connections) : log_c
          << "moduleload back_mdb\n"
          << "moduleload memberof\n"
          << "pidfile " << folder_ << "/slapd.pid\n"
+         // No line per operation to syslog, as a domain controller keeps none by default; what the
+         // tests read comes from the debug output (-d), which this leaves alone.
+         << "loglevel none\n"
          << "TLSCertificateFile " << CertificateFile() << "\n"
          << "TLSCertificateKeyFile " << folder_ << "/key.pem\n";
   if (!kerberos.host.empty()) AcceptKerberos(kerberos, config);
