@@ -103,23 +103,6 @@ std::vector<char*> AttributeList(const std::vector<std::string>& attributes) {
   return list;
 }
 
-LdapEntry ReadEntryOf(LDAP* ld, LDAPMessage* entry, const std::vector<std::string>& attributes) {
-  LdapEntry result;
-  if (char* dn = ldap_get_dn(ld, entry)) {
-    result.dn = dn;
-    ldap_memfree(dn);
-  }
-  for (const auto& attribute : attributes) {
-    berval** values = ldap_get_values_len(ld, entry, attribute.c_str());
-    if (!values) continue;
-    std::vector<std::string> texts;
-    for (berval** value = values; *value; ++value) texts.emplace_back((*value)->bv_val, (*value)->bv_len);
-    ldap_value_free_len(values);
-    result.attributes.emplace_back(attribute, std::move(texts));
-  }
-  return result;
-}
-
 }  // namespace
 
 const std::vector<std::string>& LdapEntry::Values(std::string_view name) const {
@@ -184,6 +167,33 @@ int LdapSession::LastCode() const {
   return code;
 }
 
+LdapEntry LdapSession::Decode(LDAPMessage* entry, std::size_t expected_attributes) {
+  // One pass over the entry's attributes as the server sent them (only those asked for); the names and
+  // values are read in place and copied once.
+  LdapEntry result;
+  result.attributes.reserve(expected_attributes);
+  BerElement* ber = nullptr;
+  berval dn{0, nullptr};
+  int code = ldap_get_dn_ber(ld_, entry, &ber, &dn);
+  std::unique_ptr<BerElement, void (*)(BerElement*)> reader(ber, [](BerElement* element) { ber_free(element, 0); });
+  if (code != LDAP_SUCCESS) Fail(code, "LDAP answer: " + Describe(ld_, code));
+  result.dn.assign(dn.bv_val, dn.bv_len);
+  for (;;) {
+    berval name{0, nullptr};
+    BerVarray values = nullptr;
+    code = ldap_get_attribute_ber(ld_, entry, ber, &name, &values);
+    std::unique_ptr<berval, void (*)(berval*)> value_list(values, [](berval* list) { ber_memfree(list); });
+    if (code != LDAP_SUCCESS) Fail(code, "LDAP answer for " + result.dn + ": " + Describe(ld_, code));
+    if (!name.bv_val) break;
+    std::size_t count = 0;
+    while (values && values[count].bv_val) ++count;
+    auto& texts = result.attributes.emplace_back(std::string(name.bv_val, name.bv_len), std::vector<std::string>()).second;
+    texts.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) texts.emplace_back(values[i].bv_val, values[i].bv_len);
+  }
+  return result;
+}
+
 void LdapSession::Fail(int code, const std::string& what) {
   usable_ = false;
   lost_ = code == LDAP_SERVER_DOWN;
@@ -235,7 +245,7 @@ void LdapSession::Search(const std::string& base, const std::string& filter,
     if (code != LDAP_SUCCESS && !result) Fail(code, "LDAP search in " + base + ": " + Describe(ld_, code));
     for (LDAPMessage* entry = ldap_first_entry(ld_, result.get()); entry; entry = ldap_next_entry(ld_, entry)) {
       try {
-        visit(ReadEntryOf(ld_, entry, attributes));
+        visit(Decode(entry, attributes.size()));
       } catch (...) {
         usable_ = false;  // the rest of the pages stays unasked on the server's side
         throw;
@@ -301,7 +311,7 @@ std::vector<std::optional<LdapEntry>> LdapSession::Lookup(const std::vector<Ldap
     const bool found = result_code == LDAP_SUCCESS || (!read && result_code == LDAP_SIZELIMIT_EXCEEDED);
     if (!absent && !found) Fail(result_code, NameOf(lookups[i]) + ": " + Describe(ld_, result_code, diagnostic));
     LDAPMessage* entry = absent ? nullptr : ldap_first_entry(ld_, result.get());
-    entries.push_back(entry ? std::optional(ReadEntryOf(ld_, entry, attributes)) : std::nullopt);
+    entries.push_back(entry ? std::optional(Decode(entry, attributes.size())) : std::nullopt);
   }
   return entries;
 }

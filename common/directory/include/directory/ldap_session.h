@@ -20,6 +20,7 @@
 #include "directory/ldap_settings.h"
 
 typedef struct ldap LDAP;
+typedef struct ldapmsg LDAPMessage;
 
 namespace tessary {
 
@@ -94,6 +95,9 @@ class LdapSession {
   void Bind();
   // The text for `code` failing the opening of the connection, naming the deadline when it passed.
   std::string OpeningFailure(int code) const;
+  // The DN and attributes of the search result entry `entry`, which likely holds `expected_attributes`.
+  // Fails when it cannot be decoded.
+  LdapEntry Decode(LDAPMessage* entry, std::size_t expected_attributes);
   // Marks the session failed and throws `error`; `code` is the library's code for the failure.
   [[noreturn]] void Fail(int code, const std::string& what);
   // The library's code for the last failure of this session.
