@@ -29,9 +29,8 @@ bool HasClass(const LdapEntry& entry, std::string_view object_class) {
   return false;
 }
 
-// The entry of the primary group of `user`, or nothing when the user has none or it cannot be found.
-std::optional<LdapEntry> FindPrimaryGroup(LdapSession& session, const LdapSettings& settings, const LdapEntry& user,
-                                          const std::vector<std::string>& group_attributes) {
+// The lookup of the primary group of `user`, or nothing when the user has none.
+std::optional<LdapLookup> PrimaryGroupLookup(const LdapSettings& settings, const LdapEntry& user) {
   if (settings.primary_group_attribute.empty()) return std::nullopt;
   const std::string* rid_text = FirstValue(user, settings.primary_group_attribute);
   const std::string* user_sid = FirstValue(user, settings.sid_attribute);
@@ -41,13 +40,17 @@ std::optional<LdapEntry> FindPrimaryGroup(LdapSession& session, const LdapSettin
   if (error != std::errc() || end != rid_text->data() + rid_text->size()) {
     throw EDirectoryError("The " + settings.primary_group_attribute + " of " + user.dn + " is not a number");
   }
-  const std::string filter = "(&" + ClassFilter(settings.group_class) + "(" + settings.sid_attribute + "=" +
-                             fnEscapeLdapFilterBytes(fnSidInSameDomain(*user_sid, rid)) + "))";
-  std::optional<LdapEntry> group;
-  session.Search(settings.base_dn, filter, group_attributes, [&](const LdapEntry& entry) {
-    if (!group) group = entry;
-  });
-  return group;
+  return LdapLookup{settings.base_dn, "(&" + ClassFilter(settings.group_class) + "(" + settings.sid_attribute + "=" +
+                                          fnEscapeLdapFilterBytes(fnSidInSameDomain(*user_sid, rid)) + "))"};
+}
+
+// The lookups of every group of `user`: its direct memberships in the directory's order, then its
+// primary group.
+std::vector<LdapLookup> GroupLookups(const LdapSettings& settings, const LdapEntry& user) {
+  std::vector<LdapLookup> lookups;
+  for (const std::string& dn : user.Values(settings.member_of_attribute)) lookups.push_back(LdapLookup{dn, {}});
+  if (auto primary = PrimaryGroupLookup(settings, user)) lookups.push_back(std::move(*primary));
+  return lookups;
 }
 
 }  // namespace
@@ -92,34 +95,31 @@ bool LdapDirectory::IsOwnDomain(std::string_view domain) const {
 
 std::vector<std::string> LdapDirectory::ListUserGroups(std::string_view domain, std::string_view user_name) {
   if (!IsOwnDomain(domain)) return {};
-  const std::string user_filter = "(&" + ClassFilter(settings_.user_class) + "(" + settings_.user_name_attribute +
-                                  "=" + fnEscapeLdapFilterValue(user_name) + "))";
+  const LdapLookup user_lookup{settings_.base_dn, "(&" + ClassFilter(settings_.user_class) + "(" +
+                                                      settings_.user_name_attribute + "=" +
+                                                      fnEscapeLdapFilterValue(user_name) + "))"};
   std::vector<std::string> user_attributes{settings_.member_of_attribute, settings_.sid_attribute};
   if (!settings_.primary_group_attribute.empty()) user_attributes.push_back(settings_.primary_group_attribute);
-  // Reaching the directory and finding the user is what binding its object is to ADSI: a failure here
-  // is a user that cannot be bound, not a failure while listing its groups.
+  const std::vector<std::string> group_attributes{"objectClass", settings_.group_name_attribute};
+
+  // Two round trips on one connection: the user, then all of its groups at once.
   std::optional<LdapEntry> user;
+  std::vector<std::optional<LdapEntry>> groups;
   try {
-    user = WithConnection([&](LdapSession& session) {
-      std::optional<LdapEntry> found;
-      session.Search(settings_.base_dn, user_filter, user_attributes, [&](const LdapEntry& entry) {
-        if (!found) found = entry;
-      });
-      return found;
+    WithConnection([&](LdapSession& session) {
+      user.reset();  // from an attempt on a connection found closed, if any
+      user = std::move(session.Lookup({user_lookup}, user_attributes).front());
+      if (user) groups = session.Lookup(GroupLookups(settings_, *user), group_attributes);
     });
-  } catch (const ELdapUnreachable&) {
-    return {};
   } catch (const ELdapOperationFailed&) {
+    if (user) throw;
+    // Reaching the directory and finding the user is what binding its object is to ADSI: a failure
+    // before the user is found is a user that cannot be bound, not a failure while listing its groups.
+    return {};
+  } catch (const ELdapUnreachable&) {
     return {};
   }
   if (!user) return {};
-
-  const std::vector<std::string> group_attributes{"objectClass", settings_.group_name_attribute};
-  std::vector<std::optional<LdapEntry>> groups = WithConnection([&](LdapSession& session) {
-    auto entries = session.ReadEntries(user->Values(settings_.member_of_attribute), group_attributes);
-    entries.push_back(FindPrimaryGroup(session, settings_, *user, group_attributes));
-    return entries;
-  });
 
   std::vector<std::string> names;
   for (const auto& group : groups) {

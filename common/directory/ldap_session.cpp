@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 
 #include "ldap_socket_guard.h"
@@ -31,7 +32,21 @@ struct ControlsFree {
 };
 using Controls = std::unique_ptr<LDAPControl*, ControlsFree>;
 
+using Clock = std::chrono::steady_clock;
+
 timeval Seconds(int seconds) { return timeval{seconds, 0}; }
+
+// What is left until `deadline`, none when it has passed.
+timeval TimeLeft(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
+  if (left <= 0) return timeval{0, 0};
+  return timeval{static_cast<time_t>(left / 1'000'000), static_cast<suseconds_t>(left % 1'000'000)};
+}
+
+// How errors name a lookup: the read of one entry, or a search.
+std::string NameOf(const LdapLookup& lookup) {
+  return (lookup.filter.empty() ? "LDAP read of " : "LDAP search in ") + lookup.base;
+}
 
 // The library's text for `code`, with the server's diagnostic when it sent one.
 std::string Describe(LDAP* ld, int code, const char* diagnostic = nullptr) {
@@ -86,23 +101,6 @@ std::vector<char*> AttributeList(const std::vector<std::string>& attributes) {
   for (const auto& attribute : attributes) list.push_back(const_cast<char*>(attribute.c_str()));
   list.push_back(nullptr);
   return list;
-}
-
-LdapEntry ReadEntryOf(LDAP* ld, LDAPMessage* entry, const std::vector<std::string>& attributes) {
-  LdapEntry result;
-  if (char* dn = ldap_get_dn(ld, entry)) {
-    result.dn = dn;
-    ldap_memfree(dn);
-  }
-  for (const auto& attribute : attributes) {
-    berval** values = ldap_get_values_len(ld, entry, attribute.c_str());
-    if (!values) continue;
-    std::vector<std::string> texts;
-    for (berval** value = values; *value; ++value) texts.emplace_back((*value)->bv_val, (*value)->bv_len);
-    ldap_value_free_len(values);
-    result.attributes.emplace_back(attribute, std::move(texts));
-  }
-  return result;
 }
 
 }  // namespace
@@ -169,6 +167,33 @@ int LdapSession::LastCode() const {
   return code;
 }
 
+LdapEntry LdapSession::Decode(LDAPMessage* entry, std::size_t expected_attributes) {
+  // One pass over the entry's attributes as the server sent them (only those asked for); the names and
+  // values are read in place and copied once.
+  LdapEntry result;
+  result.attributes.reserve(expected_attributes);
+  BerElement* ber = nullptr;
+  berval dn{0, nullptr};
+  int code = ldap_get_dn_ber(ld_, entry, &ber, &dn);
+  std::unique_ptr<BerElement, void (*)(BerElement*)> reader(ber, [](BerElement* element) { ber_free(element, 0); });
+  if (code != LDAP_SUCCESS) Fail(code, "LDAP answer: " + Describe(ld_, code));
+  result.dn.assign(dn.bv_val, dn.bv_len);
+  for (;;) {
+    berval name{0, nullptr};
+    BerVarray values = nullptr;
+    code = ldap_get_attribute_ber(ld_, entry, ber, &name, &values);
+    std::unique_ptr<berval, void (*)(berval*)> value_list(values, [](berval* list) { ber_memfree(list); });
+    if (code != LDAP_SUCCESS) Fail(code, "LDAP answer for " + result.dn + ": " + Describe(ld_, code));
+    if (!name.bv_val) break;
+    std::size_t count = 0;
+    while (values && values[count].bv_val) ++count;
+    auto& texts = result.attributes.emplace_back(std::string(name.bv_val, name.bv_len), std::vector<std::string>()).second;
+    texts.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) texts.emplace_back(values[i].bv_val, values[i].bv_len);
+  }
+  return result;
+}
+
 void LdapSession::Fail(int code, const std::string& what) {
   usable_ = false;
   lost_ = code == LDAP_SERVER_DOWN;
@@ -220,7 +245,7 @@ void LdapSession::Search(const std::string& base, const std::string& filter,
     if (code != LDAP_SUCCESS && !result) Fail(code, "LDAP search in " + base + ": " + Describe(ld_, code));
     for (LDAPMessage* entry = ldap_first_entry(ld_, result.get()); entry; entry = ldap_next_entry(ld_, entry)) {
       try {
-        visit(ReadEntryOf(ld_, entry, attributes));
+        visit(Decode(entry, attributes.size()));
       } catch (...) {
         usable_ = false;  // the rest of the pages stays unasked on the server's side
         throw;
@@ -247,53 +272,52 @@ void LdapSession::Search(const std::string& base, const std::string& filter,
   ber_memfree(cookie.bv_val);
 }
 
-std::vector<std::optional<LdapEntry>> LdapSession::ReadEntries(const std::vector<std::string>& dns,
-                                                               const std::vector<std::string>& attributes) {
+std::vector<std::optional<LdapEntry>> LdapSession::Lookup(const std::vector<LdapLookup>& lookups,
+                                                          const std::vector<std::string>& attributes) {
   const SigpipeGuard no_sigpipe;
   auto attribute_list = AttributeList(attributes);
-  timeval timeout = Seconds(settings_.operation_timeout_seconds);
-  char any_object[] = "(objectClass=*)";
+  timeval server_time_limit = Seconds(settings_.operation_timeout_seconds);
+  const auto deadline = Clock::now() + std::chrono::seconds(settings_.operation_timeout_seconds);
   std::vector<int> message_ids;
-  for (const auto& dn : dns) {
+  message_ids.reserve(lookups.size());
+  for (const LdapLookup& lookup : lookups) {
+    const bool read = lookup.filter.empty();
     int message_id = 0;
-    const int code = ldap_search_ext(ld_, dn.c_str(), LDAP_SCOPE_BASE, any_object, attribute_list.data(), 0, nullptr,
-                                     nullptr, &timeout, 1, &message_id);
-    if (code != LDAP_SUCCESS) Fail(code, "LDAP read of " + dn + ": " + Describe(ld_, code));
+    // One entry is all a lookup wants: the server stops at the first match.
+    const int code = ldap_search_ext(ld_, lookup.base.c_str(), read ? LDAP_SCOPE_BASE : LDAP_SCOPE_SUBTREE,
+                                     read ? "(objectClass=*)" : lookup.filter.c_str(), attribute_list.data(), 0,
+                                     nullptr, nullptr, &server_time_limit, 1, &message_id);
+    if (code != LDAP_SUCCESS) Fail(code, NameOf(lookup) + ": " + Describe(ld_, code));
     message_ids.push_back(message_id);
   }
 
   std::vector<std::optional<LdapEntry>> entries;
-  for (std::size_t i = 0; i < dns.size(); ++i) {
+  entries.reserve(lookups.size());
+  for (std::size_t i = 0; i < lookups.size(); ++i) {
+    const bool read = lookups[i].filter.empty();
+    timeval remaining = TimeLeft(deadline);
     LDAPMessage* raw_result = nullptr;
-    const int kind = ldap_result(ld_, message_ids[i], LDAP_MSG_ALL, &timeout, &raw_result);
+    const int kind = ldap_result(ld_, message_ids[i], LDAP_MSG_ALL, &remaining, &raw_result);
     Message result(raw_result);
-    if (kind == 0) Fail(LDAP_TIMEOUT, "LDAP read of " + dns[i] + ": " + Describe(ld_, LDAP_TIMEOUT));
-    if (kind < 0) Fail(LastCode(), "LDAP read of " + dns[i] + ": " + Describe(ld_, LastCode()));
+    if (kind == 0) Fail(LDAP_TIMEOUT, NameOf(lookups[i]) + ": " + Describe(ld_, LDAP_TIMEOUT));
+    if (kind < 0) Fail(LastCode(), NameOf(lookups[i]) + ": " + Describe(ld_, LastCode()));
 
     int result_code = LDAP_SUCCESS;
     char* diagnostic = nullptr;
     const int code = ldap_parse_result(ld_, result.get(), &result_code, nullptr, &diagnostic, nullptr, nullptr, 0);
     std::unique_ptr<char, decltype(&ldap_memfree)> diagnostic_text(diagnostic, ldap_memfree);
-    if (code != LDAP_SUCCESS) Fail(code, "LDAP read of " + dns[i] + ": " + Describe(ld_, code));
-    if (result_code == LDAP_NO_SUCH_OBJECT || result_code == LDAP_REFERRAL) {
-      entries.emplace_back();
-      continue;
-    }
-    if (result_code != LDAP_SUCCESS) {
-      Fail(result_code, "LDAP read of " + dns[i] + ": " + Describe(ld_, result_code, diagnostic));
-    }
-    LDAPMessage* entry = ldap_first_entry(ld_, result.get());
-    if (entry) {
-      entries.emplace_back(ReadEntryOf(ld_, entry, attributes));
-    } else {
-      entries.emplace_back();
-    }
+    if (code != LDAP_SUCCESS) Fail(code, NameOf(lookups[i]) + ": " + Describe(ld_, code));
+    const bool absent = read && (result_code == LDAP_NO_SUCH_OBJECT || result_code == LDAP_REFERRAL);
+    const bool found = result_code == LDAP_SUCCESS || (!read && result_code == LDAP_SIZELIMIT_EXCEEDED);
+    if (!absent && !found) Fail(result_code, NameOf(lookups[i]) + ": " + Describe(ld_, result_code, diagnostic));
+    LDAPMessage* entry = absent ? nullptr : ldap_first_entry(ld_, result.get());
+    entries.push_back(entry ? std::optional(Decode(entry, attributes.size())) : std::nullopt);
   }
   return entries;
 }
 
 std::optional<LdapEntry> LdapSession::ReadEntry(const std::string& dn, const std::vector<std::string>& attributes) {
-  return std::move(ReadEntries({dn}, attributes).front());
+  return std::move(Lookup({LdapLookup{dn, {}}}, attributes).front());
 }
 
 }  // namespace tessary

@@ -11,6 +11,7 @@
 
 #include "directory/ldap_directory.h"
 #include "tests/directory/recording_health.h"
+#include "tests/directory/stalling_ldap_relay.h"
 #include "tests/directory/test_directories.h"
 #include "tests/directory/test_processes.h"
 
@@ -150,6 +151,44 @@ TEST_F(LdapConnectionTest, EveryCallEndsWithinTheTimeOutsWhenTheServerNeverAnswe
     if (server != Server::Silent) {
       EXPECT_EQ(directory.ListUserGroups(kTestDomain, "alice"), alice_) << what << ", thawed";
     }
+  }
+}
+
+// The server stops answering partway through a call: before the user is found the call finds no
+// user; after it, the call fails as a whole (never a list short of a group). Either way it ends within
+// the time-out, the stalled connection is dropped and the next call gets every group on a new one.
+TEST_F(LdapConnectionTest, AnswersThatStopMidwayEndTheCallWithinTheTimeOutAndTheNextCallGetsAll) {
+  settings_.operation_timeout_seconds = 1;
+  const std::string groups = ",ou=Groups,dc=corp,dc=example";
+  const struct {
+    int passed_requests;  // the bind, the user, then alice's groups: Sales, IT, the primary group
+    bool raised;
+    std::string failure;
+  } cases[] = {
+      {1, false, "LDAP search in dc=corp,dc=example: Timed out"},
+      {2, true, "LDAP read of cn=Sales" + groups + ": Timed out"},
+      {3, true, "LDAP read of cn=IT" + groups + ": Timed out"},
+      {4, true, "LDAP search in dc=corp,dc=example: Timed out"},
+  };
+  for (const auto& [passed_requests, raised, failure] : cases) {
+    const std::string what = std::to_string(passed_requests) + " requests answered";
+    const StallingLdapRelay relay(server_.Port(), passed_requests);
+    settings_.uri = "ldap://127.0.0.1:" + std::to_string(relay.Port()) + "/";
+    RecordingHealth health;
+    LdapDirectory directory(settings_, kTestDomain, &health);
+
+    const auto start = Clock::now();
+    if (raised) {
+      EXPECT_THROW(directory.ListUserGroups(kTestDomain, "alice"), EDirectoryError) << what;
+    } else {
+      EXPECT_EQ(directory.ListUserGroups(kTestDomain, "alice"), Names{}) << what;
+    }
+    EXPECT_LT(Clock::now() - start, 3 * std::chrono::seconds(settings_.operation_timeout_seconds)) << what;
+    EXPECT_EQ(health.Events(), std::vector<std::string>{"failing: " + failure}) << what;
+
+    EXPECT_EQ(directory.ListUserGroups(kTestDomain, "alice"), alice_) << what;
+    EXPECT_EQ(relay.Connections(), 2) << what;
+    EXPECT_EQ(health.Events(), (std::vector<std::string>{"failing: " + failure, "recovered"})) << what;
   }
 }
 

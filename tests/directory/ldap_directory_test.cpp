@@ -149,6 +149,7 @@ TEST_F(LdapDirectoryTest, ListingsLongerThanTheServerLimitArriveThroughPaging) {
 TEST_F(LdapDirectoryTest, GroupsBehindAReferralOrGoneAreLeftOutAndANonGroupIsRaised) {
   settings_.member_of_attribute = "seeAlso";
   EXPECT_EQ(GroupsOf("rita"), (Names{"Sales", "Domain Users"}));
+  EXPECT_EQ(GroupsOf("nina"), (Names{"Sales", "IT", "Domain Users"}));
   EXPECT_THROW(GroupsOf("victor"), EDirectoryError);
 }
 

@@ -6,9 +6,11 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "tests/directory/test_processes.h"
 
@@ -53,6 +55,17 @@ void GiveToServerAccount(const std::string& folder) {
   if (::chown(folder.c_str(), user->pw_uid, group_entry->gr_gid) != 0) throw std::runtime_error("chown " + folder);
 }
 
+// Whether every thread of `pid` is stopped (state T in /proc/<pid>/task/<tid>/stat).
+bool AllThreadsStopped(pid_t pid) {
+  std::error_code error;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    const std::string stat = ReadFile(task.path() / "stat");
+    const std::size_t name_end = stat.rfind(')');  // the state follows the parenthesised program name
+    if (name_end == std::string::npos || name_end + 2 >= stat.size() || stat[name_end + 2] != 'T') return false;
+  }
+  return !error;
+}
+
 }  // namespace
 
 SlapdServer::SlapdServer(const Kerberos& kerberos, bool log_connections) : log_connections_(log_connections) {
@@ -73,6 +86,9 @@ SlapdServer::SlapdServer(const Kerberos& kerberos, bool log_connections) : log_c
          << "moduleload back_mdb\n"
          << "moduleload memberof\n"
          << "pidfile " << folder_ << "/slapd.pid\n"
+         // No line per operation to syslog, as a domain controller keeps none by default; what the
+         // tests read comes from the debug output (-d), which this leaves alone.
+         << "loglevel none\n"
          << "TLSCertificateFile " << CertificateFile() << "\n"
          << "TLSCertificateKeyFile " << folder_ << "/key.pem\n";
   if (!kerberos.host.empty()) AcceptKerberos(kerberos, config);
@@ -140,7 +156,14 @@ void SlapdServer::Stop() {
 }
 
 void SlapdServer::Freeze() {
-  if (pid_ > 0) ::kill(pid_, SIGSTOP);
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGSTOP);
+  // Each thread stops on its own time; until all have, one of them may still answer.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!AllThreadsStopped(pid_)) {
+    if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("slapd did not stop");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
 }
 
 void SlapdServer::Thaw() {

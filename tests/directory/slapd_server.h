@@ -50,6 +50,7 @@ class SlapdServer {
   // Adds the entries of `ldif` through the running server (ldapadd), bound as `admin_dn`.
   void Add(const std::string& ldif, const std::string& admin_dn = kAdminDn);
 
+  int Port() const { return port_; }  // of Uri(), on 127.0.0.1
   std::string Uri() const;       // ldap://, StartTLS offered
   std::string LdapsUri() const;  // ldaps://
   std::string CertificateFile() const;  // the server's certificate, to be trusted by clients

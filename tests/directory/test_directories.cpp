@@ -19,6 +19,11 @@ constexpr unsigned kDomainUsersRid = 513;
 const std::vector<std::string> kRitaSeeAlso{"cn=Remote Staff,ou=Remote,dc=corp,dc=example",
                                             "cn=Sales,ou=Groups,dc=corp,dc=example",
                                             "cn=Gone,ou=Groups,dc=corp,dc=example"};
+// The same between groups that exist, so that the groups after them must still come, in order.
+const std::vector<std::string> kNinaSeeAlso{"cn=Gone,ou=Groups,dc=corp,dc=example",
+                                            "cn=Sales,ou=Groups,dc=corp,dc=example",
+                                            "cn=Remote Staff,ou=Remote,dc=corp,dc=example",
+                                            "cn=IT,ou=Groups,dc=corp,dc=example"};
 // A membership that names a user.
 const std::vector<std::string> kVictorSeeAlso{"cn=Sales,ou=Groups,dc=corp,dc=example",
                                               "cn=alice,ou=Users,dc=corp,dc=example"};
@@ -60,7 +65,8 @@ const std::vector<User>& Users() {
                            {"rita", "rita", 1004, kDomainUsersRid, kRitaSeeAlso},
                            {"victor", "victor", 1005, kDomainUsersRid, kVictorSeeAlso},
                            {"helpdesk", "helpdesk", 1006, kDomainUsersRid},
-                           {"many", "many", 1007, kDomainUsersRid}};
+                           {"many", "many", 1007, kDomainUsersRid},
+                           {"nina", "nina", 1008, kDomainUsersRid, kNinaSeeAlso}};
     for (unsigned i = 1; i <= 6; ++i) list.push_back({"u0" + std::to_string(i), "u0" + std::to_string(i), 1010 + i,
                                                       kDomainUsersRid});
     return list;

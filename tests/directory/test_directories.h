@@ -5,8 +5,9 @@
 //   alice         direct member of Sales then IT, primary group Domain Users
 //   bob           no direct groups, primary group Finance Team
 //   we*ird(1)\x   direct member of Finance Team, primary group Domain Users (a name full of filter syntax)
-//   rita, victor  primary group Domain Users, members of nothing else; their seeAlso values name
-//                 a group behind a referral, Sales and a deleted group (rita), Sales and a user (victor)
+//   rita, victor, nina  primary group Domain Users, members of nothing else; their seeAlso values
+//                 name a group behind a referral, Sales and a deleted group (rita), Sales and a user
+//                 (victor), a deleted group, Sales, a group behind a referral and IT (nina)
 //   u01 ... u06   primary group Domain Users, members of nothing else
 //   helpdesk      direct member of the group HelpDesk (a group of its own name), primary Domain Users
 //   many          direct member of g01 ... g06, more groups than the server returns entries at once

@@ -20,6 +20,7 @@
 #include "directory/ldap_settings.h"
 
 typedef struct ldap LDAP;
+typedef struct ldapmsg LDAPMessage;
 
 namespace tessary {
 
@@ -47,6 +48,14 @@ struct LdapEntry {
   const std::vector<std::string>& Values(std::string_view name) const;
 };
 
+// One entry to find in a batch (LdapSession::Lookup): with an empty filter the entry named `base`
+// itself; else the first entry in the subtree under `base` that `filter` (its values already escaped)
+// selects, in the server's order.
+struct LdapLookup {
+  std::string base;
+  std::string filter;
+};
+
 class LdapSession {
  public:
   // Connects to settings.uri (protocol 3), runs StartTLS when asked, and binds. Throws ELdapUnreachable
@@ -63,13 +72,15 @@ class LdapSession {
   void Search(const std::string& base, const std::string& filter, const std::vector<std::string>& attributes,
               const std::function<void(const LdapEntry&)>& visit);
 
-  // Reads the entries named by `dns`, all requests sent before the first answer is awaited. Each result
-  // is empty when its entry does not exist or lies outside this server's naming contexts. Throws
-  // ELdapOperationFailed on any other failure.
-  std::vector<std::optional<LdapEntry>> ReadEntries(const std::vector<std::string>& dns,
-                                                    const std::vector<std::string>& attributes);
+  // Runs `lookups` together: every request is sent before the first answer is awaited, and all answers
+  // must have come within one operation time-out. Returns one result per lookup, in their order. A read
+  // of one entry is empty when the entry does not exist or lies outside this server's naming contexts;
+  // a search is empty when nothing matches. Throws ELdapOperationFailed on any other failure, and then
+  // no result is returned.
+  std::vector<std::optional<LdapEntry>> Lookup(const std::vector<LdapLookup>& lookups,
+                                               const std::vector<std::string>& attributes);
 
-  // Reads one entry; empty as in ReadEntries.
+  // Reads one entry; empty as in Lookup.
   std::optional<LdapEntry> ReadEntry(const std::string& dn, const std::vector<std::string>& attributes);
 
   // False once an operation has failed.
@@ -84,6 +95,9 @@ class LdapSession {
   void Bind();
   // The text for `code` failing the opening of the connection, naming the deadline when it passed.
   std::string OpeningFailure(int code) const;
+  // The DN and attributes of the search result entry `entry`, which likely holds `expected_attributes`.
+  // Fails when it cannot be decoded.
+  LdapEntry Decode(LDAPMessage* entry, std::size_t expected_attributes);
   // Marks the session failed and throws `error`; `code` is the library's code for the failure.
   [[noreturn]] void Fail(int code, const std::string& what);
   // The library's code for the last failure of this session.
