@@ -163,15 +163,20 @@ class HttpServer::Impl {
         classify_(std::move(classify)),
         log_(log),
         limits_(limits),
-        acceptor_strand_(asio::make_strand(io_context_)),
-        acceptor_(acceptor_strand_),
-        slot_freed_(acceptor_strand_) {}
+        accept_context_(1),
+        acceptor_(accept_context_),
+        slot_freed_(accept_context_),
+        io_work_(io_context_.get_executor()) {}
 
   void Start(std::uint16_t port, const std::string& address) {
     Listen(port, address);
     pool_.emplace(limits_.worker_threads, limits_.max_waiting_requests, limits_.max_logon_requests,
                   limits_.max_bulk_requests);
-    asio::co_spawn(acceptor_strand_, AcceptLoop(), asio::detached);
+    // As many threads as bulk requests may run: each has at most one piece of its answer in the making.
+    bulk_pool_.emplace(std::max<std::size_t>(limits_.max_bulk_requests, 1), limits_.max_waiting_requests,
+                       limits_.max_logon_requests, limits_.max_bulk_requests, PoolPriority::kLowered);
+    asio::co_spawn(accept_context_, AcceptLoop(), asio::detached);
+    accept_thread_ = std::thread([this] { accept_context_.run(); });
     io_threads_.reserve(limits_.io_threads);
     for (std::size_t i = 0; i < std::max<std::size_t>(limits_.io_threads, 1); ++i) {
       io_threads_.emplace_back([this] { io_context_.run(); });
@@ -193,15 +198,19 @@ class HttpServer::Impl {
         });
       }
     }
-    asio::post(acceptor_strand_, [this] {
+    asio::post(accept_context_, [this] {
       error_code ignored;
       acceptor_.close(ignored);
       slot_freed_.cancel();
     });
-    // The I/O threads end once every connection has; running requests still have the pool.
+    if (accept_thread_.joinable()) accept_thread_.join();
+    // No connection comes any more: the I/O threads end once every connection has; running
+    // requests still have the pool.
+    io_work_.reset();
     for (auto& thread : io_threads_) thread.join();
     io_threads_.clear();
     if (pool_) pool_->fnStop();
+    if (bulk_pool_) bulk_pool_->fnStop();
   }
 
  private:
@@ -248,7 +257,7 @@ class HttpServer::Impl {
       if (error) {
         // Out of descriptors or memory for a moment: let running requests free some.
         LogQuietly("HTTP accept failed: " + error.message());
-        asio::steady_timer pause(acceptor_strand_, std::chrono::milliseconds(100));
+        asio::steady_timer pause(accept_context_, std::chrono::milliseconds(100));
         co_await pause.async_wait(asio::redirect_error(kUseAwaitable, error));
         continue;
       }
@@ -307,9 +316,11 @@ class HttpServer::Impl {
     } else {
       const HttpRequest request = Parse(parser.get(), *connection);
       const RequestClass request_class = classify_ ? classify_(request) : RequestClass{};
-      const bool ran = co_await RunOnPool(*connection, request_class.lane, [&] { answer = Handle(request); });
-      if (ran && request_class.lane == RequestLane::kBulk) bulk.emplace(*pool_);
-      if (!ran) {
+      if (!request_class.may_wait) {
+        answer = Handle(request);
+      } else if (co_await RunOnPool(*connection, request_class.lane, [&] { answer = Handle(request); })) {
+        if (request_class.lane == RequestLane::kBulk) bulk.emplace(*bulk_pool_);
+      } else {
         LogQuietly("HTTP request refused: too many requests waiting (" + connection->address + ")");
         answer = request_class.busy_answer;
       }
@@ -377,15 +388,17 @@ class HttpServer::Impl {
     }
   }
 
-  // Runs `work` on the pool in `lane` and resumes on the connection's strand once it has run; false
-  // when the lane was full and `work` did not run.
+  // Runs `work` on the pool for `lane` and resumes on the connection's strand once it has run; false
+  // when the lane was full and `work` did not run. Whole-store lists and their pieces run on the
+  // bulk pool, whose threads give way to the rest.
   asio::awaitable<bool> RunOnPool(Connection& connection, RequestLane lane, std::function<void()> work) {
+    RequestPool& pool = lane == RequestLane::kBulk || lane == RequestLane::kStream ? *bulk_pool_ : *pool_;
     return asio::async_initiate<decltype(kUseAwaitable), void(bool)>(
-        [this, lane, &connection](auto resume, std::function<void()> pool_work) {
+        [&pool, lane, &connection](auto resume, std::function<void()> pool_work) {
           // The pool holds the coroutine; the strand must stay counted as having work meanwhile.
           auto resumed = std::make_shared<decltype(resume)>(std::move(resume));
           auto strand = asio::prefer(connection.socket.get_executor(), asio::execution::outstanding_work.tracked);
-          const bool queued = pool_->fnSubmit(lane, [resumed, strand, pool_work = std::move(pool_work)] {
+          const bool queued = pool.fnSubmit(lane, [resumed, strand, pool_work = std::move(pool_work)] {
             pool_work();
             asio::post(strand, [resumed] { (*resumed)(true); });
           });
@@ -506,19 +519,23 @@ class HttpServer::Impl {
       ReleaseSlot(*connection);
       connections_.erase(connection->position);
     }
-    asio::post(acceptor_strand_, [this] { slot_freed_.cancel(); });
+    asio::post(accept_context_, [this] { slot_freed_.cancel(); });
   }
 
   const Handler handler_;
   const Classifier classify_;
   TArchivoLog& log_;
   const HttpServerLimits limits_;
-  std::optional<RequestPool> pool_;  // outlives the I/O side, whose requests it runs
-  asio::io_context io_context_;
-  asio::strand<asio::io_context::executor_type> acceptor_strand_;
+  std::optional<RequestPool> pool_;       // outlives the I/O side, whose requests it runs
+  std::optional<RequestPool> bulk_pool_;  // the same, for whole-store lists and the pieces of their answers
+  asio::io_context io_context_;      // the connections
+  asio::io_context accept_context_;  // the acceptor, on a thread of its own
   tcp::acceptor acceptor_;
   asio::steady_timer slot_freed_;  // cancelled whenever a connection ends
+  // Keeps the I/O threads running while no connection is open, until the acceptor has closed.
+  asio::executor_work_guard<asio::io_context::executor_type> io_work_;
   std::uint16_t port_ = 0;
+  std::thread accept_thread_;
   std::vector<std::thread> io_threads_;
 
   std::mutex mutex_;  // guards the members below and the connections' slot fields
