@@ -163,10 +163,9 @@ class HttpServer::Impl {
         classify_(std::move(classify)),
         log_(log),
         limits_(limits),
-        accept_context_(1),
-        acceptor_(accept_context_),
-        slot_freed_(accept_context_),
-        io_work_(io_context_.get_executor()) {}
+        acceptor_strand_(asio::make_strand(io_context_)),
+        acceptor_(acceptor_strand_),
+        slot_freed_(acceptor_strand_) {}
 
   void Start(std::uint16_t port, const std::string& address) {
     Listen(port, address);
@@ -175,8 +174,7 @@ class HttpServer::Impl {
     // As many threads as bulk requests may run: each has at most one piece of its answer in the making.
     bulk_pool_.emplace(std::max<std::size_t>(limits_.max_bulk_requests, 1), limits_.max_waiting_requests,
                        limits_.max_logon_requests, limits_.max_bulk_requests, PoolPriority::kLowered);
-    asio::co_spawn(accept_context_, AcceptLoop(), asio::detached);
-    accept_thread_ = std::thread([this] { accept_context_.run(); });
+    asio::co_spawn(acceptor_strand_, AcceptLoop(), asio::detached);
     io_threads_.reserve(limits_.io_threads);
     for (std::size_t i = 0; i < std::max<std::size_t>(limits_.io_threads, 1); ++i) {
       io_threads_.emplace_back([this] { io_context_.run(); });
@@ -198,15 +196,12 @@ class HttpServer::Impl {
         });
       }
     }
-    asio::post(accept_context_, [this] {
+    asio::post(acceptor_strand_, [this] {
       error_code ignored;
       acceptor_.close(ignored);
       slot_freed_.cancel();
     });
-    if (accept_thread_.joinable()) accept_thread_.join();
-    // No connection comes any more: the I/O threads end once every connection has; running
-    // requests still have the pool.
-    io_work_.reset();
+    // The I/O threads end once every connection has; running requests still have the pools.
     for (auto& thread : io_threads_) thread.join();
     io_threads_.clear();
     if (pool_) pool_->fnStop();
@@ -257,7 +252,7 @@ class HttpServer::Impl {
       if (error) {
         // Out of descriptors or memory for a moment: let running requests free some.
         LogQuietly("HTTP accept failed: " + error.message());
-        asio::steady_timer pause(accept_context_, std::chrono::milliseconds(100));
+        asio::steady_timer pause(acceptor_strand_, std::chrono::milliseconds(100));
         co_await pause.async_wait(asio::redirect_error(kUseAwaitable, error));
         continue;
       }
@@ -519,7 +514,7 @@ class HttpServer::Impl {
       ReleaseSlot(*connection);
       connections_.erase(connection->position);
     }
-    asio::post(accept_context_, [this] { slot_freed_.cancel(); });
+    asio::post(acceptor_strand_, [this] { slot_freed_.cancel(); });
   }
 
   const Handler handler_;
@@ -528,14 +523,11 @@ class HttpServer::Impl {
   const HttpServerLimits limits_;
   std::optional<RequestPool> pool_;       // outlives the I/O side, whose requests it runs
   std::optional<RequestPool> bulk_pool_;  // the same, for whole-store lists and the pieces of their answers
-  asio::io_context io_context_;      // the connections
-  asio::io_context accept_context_;  // the acceptor, on a thread of its own
+  asio::io_context io_context_;
+  asio::strand<asio::io_context::executor_type> acceptor_strand_;
   tcp::acceptor acceptor_;
   asio::steady_timer slot_freed_;  // cancelled whenever a connection ends
-  // Keeps the I/O threads running while no connection is open, until the acceptor has closed.
-  asio::executor_work_guard<asio::io_context::executor_type> io_work_;
   std::uint16_t port_ = 0;
-  std::thread accept_thread_;
   std::vector<std::thread> io_threads_;
 
   std::mutex mutex_;  // guards the members below and the connections' slot fields

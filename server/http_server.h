@@ -2,10 +2,11 @@
 // The HTTP listener: accepts connections, reads one request from each, hands it to the handler and
 // writes the answer with "Connection: close".
 //
-// Threads: one thread accepts; a few I/O threads move bytes, run the time-outs and answer at once
-// the requests whose work cannot wait on anything but the local machine (the classifier says which).
-// Every other request runs on a separate pool of worker threads (RequestPool), so that a directory
-// or disk that is slow never stalls accepting, time-outs or the requests answered at once. Requests
+// Threads: a few I/O threads accept, move bytes, run the time-outs and answer at once the requests
+// whose work waits on nothing but memory and local files (the classifier says which): no hand-over
+// to another thread, which would cost more than the work. Every other request runs on a separate
+// pool of worker threads (RequestPool), so that a directory or disk that is slow never stalls
+// accepting, time-outs or the requests answered at once. Requests
 // wait for a worker in lanes (logon lookups first); when a lane is full the request is answered at
 // once with its busy answer instead. Whole-store lists (and the pieces of their streamed answers)
 // have workers of their own, which give way to every other thread of the process.
