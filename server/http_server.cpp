@@ -80,11 +80,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
 std::string_view StdView(beast::string_view text) { return {text.data(), text.size()}; }
 
 // The peer's address as the log and the access rules read it: an IPv4 client of a dual-stack socket
-// in its IPv4 form; "?" when the peer has gone.
-std::string ClientAddressOf(const tcp::socket& socket) {
-  error_code error;
-  const auto address = socket.remote_endpoint(error).address();
-  if (error) return "?";
+// in its IPv4 form.
+std::string ClientAddressOf(const tcp::endpoint& peer) {
+  const auto address = peer.address();
   if (address.is_v6() && address.to_v6().is_v4_mapped()) {
     return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6()).to_string();
   }
@@ -234,20 +232,33 @@ class HttpServer::Impl {
     if (acceptor_.set_option(tcp::acceptor::reuse_address(true), error)) return false;
     if (acceptor_.bind(endpoint, error)) return false;
     if (acceptor_.listen(asio::socket_base::max_listen_connections, error)) return false;
+    if (acceptor_.non_blocking(true, error)) return false;  // see AcceptLoop
     return true;
   }
 
+  // Takes every connection waiting in the backlog before it waits again: a client that reconnects as
+  // fast as it is refused then costs one wake-up for many connections. Gives the thread up now and
+  // then, so that a flood of connections cannot hold it.
   asio::awaitable<void> AcceptLoop() {
-    for (;;) {
+    constexpr int kAcceptsBeforeYielding = 64;
+    for (int accepted = 0;; ++accepted) {
       // With every slot running a request, leave further clients in the listen backlog until one ends.
       while (!HasRoom()) {
         error_code ignored;
         slot_freed_.expires_at(Clock::time_point::max());
         co_await slot_freed_.async_wait(asio::redirect_error(kUseAwaitable, ignored));
       }
+      if (accepted % kAcceptsBeforeYielding == kAcceptsBeforeYielding - 1) {
+        co_await asio::post(acceptor_strand_, kUseAwaitable);
+      }
       error_code error;
-      tcp::socket socket = co_await acceptor_.async_accept(asio::make_strand(io_context_),
-                                                           asio::redirect_error(kUseAwaitable, error));
+      tcp::socket socket(asio::make_strand(io_context_));
+      tcp::endpoint peer;
+      if (acceptor_.is_open()) acceptor_.accept(socket, peer, error);
+      if (error == asio::error::would_block || error == asio::error::try_again) {
+        co_await acceptor_.async_wait(tcp::acceptor::wait_read, asio::redirect_error(kUseAwaitable, error));
+        if (!error) continue;
+      }
       if (error == asio::error::operation_aborted || !acceptor_.is_open()) co_return;
       if (error) {
         // Out of descriptors or memory for a moment: let running requests free some.
@@ -256,20 +267,20 @@ class HttpServer::Impl {
         co_await pause.async_wait(asio::redirect_error(kUseAwaitable, error));
         continue;
       }
-      const std::string address = ClientAddressOf(socket);
-      auto connection = std::make_shared<Connection>(std::move(socket), address);
-      switch (Admit(connection)) {
+      const std::string address = ClientAddressOf(peer);
+      std::shared_ptr<Connection> connection;
+      switch (Admit(socket, address, connection)) {
         case Admission::kStopping:
           co_return;
         case Admission::kOverShare:
-          Cut(connection->socket);
+          Cut(socket);
           break;
         case Admission::kOverShareFirst:
           // Once per time the address reaches its share, not per connection: a client that
           // reconnects at once would otherwise write a line for every attempt.
           LogQuietly("HTTP connections refused: " + address + " holds its share of " +
                      std::to_string(limits_.max_connections_per_address) + " connections");
-          Cut(connection->socket);
+          Cut(socket);
           break;
         case Admission::kAdmitted:
           asio::co_spawn(connection->socket.get_executor(), Serve(connection),
@@ -458,11 +469,12 @@ class HttpServer::Impl {
     return stopping_ || open_ < limits_.max_connections || idle_ > 0;
   }
 
-  // Takes a slot for `connection`, dropping the oldest idle connection when all are taken.
-  Admission Admit(const std::shared_ptr<Connection>& connection) {
+  // Takes a slot for `socket`, connected from `address`, dropping the oldest idle connection when all
+  // are taken; when admitted, `admitted` is the connection that now holds the socket.
+  Admission Admit(tcp::socket& socket, const std::string& address, std::shared_ptr<Connection>& admitted) {
     std::lock_guard lock(mutex_);
     if (stopping_) return Admission::kStopping;
-    AddressShare& share = held_by_address_[connection->address];
+    AddressShare& share = held_by_address_[address];
     if (share.held >= limits_.max_connections_per_address) {
       return std::exchange(share.refusal_logged, true) ? Admission::kOverShare : Admission::kOverShareFirst;
     }
@@ -470,7 +482,8 @@ class HttpServer::Impl {
     ++share.held;
     ++open_;
     ++idle_;
-    connection->position = connections_.insert(connections_.end(), connection);
+    admitted = std::make_shared<Connection>(std::move(socket), address);
+    admitted->position = connections_.insert(connections_.end(), admitted);
     return Admission::kAdmitted;
   }
 
