@@ -33,8 +33,8 @@ constexpr auto kUseAwaitable = asio::use_awaitable;
 constexpr const char* kServerName = "Morvessa";
 constexpr std::size_t kReadChunk = 4096;
 
-// One accepted connection. Its socket and the fields marked "strand" are used on the connection's
-// strand only; the fields marked "slots" under the server's mutex.
+// One accepted connection. Its socket and the fields marked "loop" are used on the thread of the
+// connection's event loop only; the fields marked "slots" under the server's mutex.
 // The deadline is our own timer rather than beast::tcp_stream::expires_after: that one closes the
 // socket when it passes, and a request that took too long must still be answered 408.
 class Connection : public std::enable_shared_from_this<Connection> {
@@ -64,9 +64,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   const std::string address;  // the client's, as ClientAddressOf gives it
   const Clock::time_point accepted_at = Clock::now();
 
-  bool waiting = false;         // strand: waiting for the client's request
-  bool stop_requested = false;  // strand: the server is stopping: do not start or keep waiting
-  bool dropped = false;         // strand: dropped to make room for another; end without answering
+  bool waiting = false;         // loop: waiting for the client's request
+  bool stop_requested = false;  // loop: the server is stopping: do not start or keep waiting
+  bool dropped = false;         // loop: dropped to make room for another; end without answering
 
   bool holds_slot = true;  // slots: counted among the open connections (not dropped)
   bool idle = true;        // slots: no complete request read yet
@@ -145,6 +145,13 @@ std::optional<http::status> RefusalFor(const error_code& error, bool timed_out, 
   return std::nullopt;
 }
 
+// `count` event loops, each run by one thread (work is posted to them from other threads too).
+std::vector<std::unique_ptr<asio::io_context>> MakeLoops(std::size_t count) {
+  std::vector<std::unique_ptr<asio::io_context>> loops;
+  for (std::size_t i = 0; i < count; ++i) loops.push_back(std::make_unique<asio::io_context>(1));
+  return loops;
+}
+
 // Cuts a connection so that the client sees a failed transfer: a reset, not an orderly close.
 void Cut(tcp::socket& socket) {
   error_code ignored;
@@ -161,9 +168,11 @@ class HttpServer::Impl {
         classify_(std::move(classify)),
         log_(log),
         limits_(limits),
-        acceptor_strand_(asio::make_strand(io_context_)),
-        acceptor_(acceptor_strand_),
-        slot_freed_(acceptor_strand_) {}
+        loops_(MakeLoops(std::max<std::size_t>(limits.io_threads, 1))),
+        acceptor_(*loops_.front()),
+        slot_freed_(*loops_.front()) {
+    for (const auto& loop : loops_) keep_running_.emplace_back(loop->get_executor());
+  }
 
   void Start(std::uint16_t port, const std::string& address) {
     Listen(port, address);
@@ -172,11 +181,9 @@ class HttpServer::Impl {
     // As many threads as bulk requests may run: each has at most one piece of its answer in the making.
     bulk_pool_.emplace(std::max<std::size_t>(limits_.max_bulk_requests, 1), limits_.max_waiting_requests,
                        limits_.max_logon_requests, limits_.max_bulk_requests, PoolPriority::kLowered);
-    asio::co_spawn(acceptor_strand_, AcceptLoop(), asio::detached);
-    io_threads_.reserve(limits_.io_threads);
-    for (std::size_t i = 0; i < std::max<std::size_t>(limits_.io_threads, 1); ++i) {
-      io_threads_.emplace_back([this] { io_context_.run(); });
-    }
+    asio::co_spawn(acceptor_.get_executor(), AcceptLoop(), asio::detached);
+    io_threads_.reserve(loops_.size());
+    for (const auto& loop : loops_) io_threads_.emplace_back([&context = *loop] { context.run(); });
   }
 
   std::uint16_t Port() const { return port_; }
@@ -194,10 +201,11 @@ class HttpServer::Impl {
         });
       }
     }
-    asio::post(acceptor_strand_, [this] {
+    asio::post(acceptor_.get_executor(), [this] {
       error_code ignored;
       acceptor_.close(ignored);
       slot_freed_.cancel();
+      keep_running_.clear();  // no connection comes any more
     });
     // The I/O threads end once every connection has; running requests still have the pools.
     for (auto& thread : io_threads_) thread.join();
@@ -249,10 +257,10 @@ class HttpServer::Impl {
         co_await slot_freed_.async_wait(asio::redirect_error(kUseAwaitable, ignored));
       }
       if (accepted % kAcceptsBeforeYielding == kAcceptsBeforeYielding - 1) {
-        co_await asio::post(acceptor_strand_, kUseAwaitable);
+        co_await asio::post(acceptor_.get_executor(), kUseAwaitable);
       }
       error_code error;
-      tcp::socket socket(asio::make_strand(io_context_));
+      tcp::socket socket(*loops_[next_loop_]);
       tcp::endpoint peer;
       if (acceptor_.is_open()) acceptor_.accept(socket, peer, error);
       if (error == asio::error::would_block || error == asio::error::try_again) {
@@ -263,7 +271,7 @@ class HttpServer::Impl {
       if (error) {
         // Out of descriptors or memory for a moment: let running requests free some.
         LogQuietly("HTTP accept failed: " + error.message());
-        asio::steady_timer pause(acceptor_strand_, std::chrono::milliseconds(100));
+        asio::steady_timer pause(acceptor_.get_executor(), std::chrono::milliseconds(100));
         co_await pause.async_wait(asio::redirect_error(kUseAwaitable, error));
         continue;
       }
@@ -283,6 +291,7 @@ class HttpServer::Impl {
           Cut(socket);
           break;
         case Admission::kAdmitted:
+          next_loop_ = (next_loop_ + 1) % loops_.size();
           asio::co_spawn(connection->socket.get_executor(), Serve(connection),
                          [this, connection](const std::exception_ptr&) { Unregister(connection); });
           break;
@@ -394,21 +403,21 @@ class HttpServer::Impl {
     }
   }
 
-  // Runs `work` on the pool for `lane` and resumes on the connection's strand once it has run; false
+  // Runs `work` on the pool for `lane` and resumes on the connection's loop once it has run; false
   // when the lane was full and `work` did not run. Whole-store lists and their pieces run on the
   // bulk pool, whose threads give way to the rest.
   asio::awaitable<bool> RunOnPool(Connection& connection, RequestLane lane, std::function<void()> work) {
     RequestPool& pool = lane == RequestLane::kBulk || lane == RequestLane::kStream ? *bulk_pool_ : *pool_;
     return asio::async_initiate<decltype(kUseAwaitable), void(bool)>(
         [&pool, lane, &connection](auto resume, std::function<void()> pool_work) {
-          // The pool holds the coroutine; the strand must stay counted as having work meanwhile.
+          // The pool holds the coroutine; the loop must stay counted as having work meanwhile.
           auto resumed = std::make_shared<decltype(resume)>(std::move(resume));
-          auto strand = asio::prefer(connection.socket.get_executor(), asio::execution::outstanding_work.tracked);
-          const bool queued = pool.fnSubmit(lane, [resumed, strand, pool_work = std::move(pool_work)] {
+          auto loop = asio::prefer(connection.socket.get_executor(), asio::execution::outstanding_work.tracked);
+          const bool queued = pool.fnSubmit(lane, [resumed, loop, pool_work = std::move(pool_work)] {
             pool_work();
-            asio::post(strand, [resumed] { (*resumed)(true); });
+            asio::post(loop, [resumed] { (*resumed)(true); });
           });
-          if (!queued) asio::post(strand, [resumed] { (*resumed)(false); });
+          if (!queued) asio::post(loop, [resumed] { (*resumed)(false); });
         },
         kUseAwaitable, std::move(work));
   }
@@ -527,7 +536,7 @@ class HttpServer::Impl {
       ReleaseSlot(*connection);
       connections_.erase(connection->position);
     }
-    asio::post(acceptor_strand_, [this] { slot_freed_.cancel(); });
+    asio::post(acceptor_.get_executor(), [this] { slot_freed_.cancel(); });
   }
 
   const Handler handler_;
@@ -536,10 +545,14 @@ class HttpServer::Impl {
   const HttpServerLimits limits_;
   std::optional<RequestPool> pool_;       // outlives the I/O side, whose requests it runs
   std::optional<RequestPool> bulk_pool_;  // the same, for whole-store lists and the pieces of their answers
-  asio::io_context io_context_;
-  asio::strand<asio::io_context::executor_type> acceptor_strand_;
+  // One event loop per I/O thread. A connection stays on one loop, so its socket, timer and coroutine
+  // are only ever used by that loop's thread and need no strand (whose executors cost an allocation
+  // each time they are copied). The first loop also accepts.
+  std::vector<std::unique_ptr<asio::io_context>> loops_;
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> keep_running_;  // until accepting ends
   tcp::acceptor acceptor_;
   asio::steady_timer slot_freed_;  // cancelled whenever a connection ends
+  std::size_t next_loop_ = 0;      // where the next connection goes; used by the accepting loop only
   std::uint16_t port_ = 0;
   std::vector<std::thread> io_threads_;
 
