@@ -8,6 +8,7 @@
 #include <boost/beast/http.hpp>
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <list>
 #include <mutex>
@@ -89,29 +90,21 @@ std::string ClientAddressOf(const tcp::endpoint& peer) {
   return address.to_string();
 }
 
-template <typename Body>
-void SetHeaders(http::response<Body>& response, const HttpAnswer& answer) {
-  response.set(http::field::server, kServerName);
-  if (const std::string content_type = answer.ContentType(); !content_type.empty()) {
-    response.set(http::field::content_type, content_type);
+// The status line and headers of `answer`, whose body is `body_length` bytes long: written as one
+// piece of text, which costs a fraction of a general header serializer for these few fixed fields.
+std::string HeadOf(const HttpAnswer& answer, std::uint64_t body_length) {
+  const auto status = static_cast<http::status>(answer.status);
+  std::string head;
+  head.reserve(160);
+  head.append("HTTP/1.1 ").append(std::to_string(answer.status)).append(" ");
+  const beast::string_view reason = http::obsolete_reason(status);
+  head.append(reason.data(), reason.size()).append("\r\nServer: ").append(kServerName).append("\r\n");
+  if (!answer.media_type.empty()) {
+    head.append("Content-Type: ");
+    answer.AppendContentType(head);
+    head.append("\r\n");
   }
-  response.keep_alive(false);
-}
-
-// Takes the answer's body: a drive list is not copied again.
-http::response<http::string_body> ResponseFor(HttpAnswer&& answer) {
-  http::response<http::string_body> response{static_cast<http::status>(answer.status), 11};
-  SetHeaders(response, answer);
-  response.body() = std::move(answer.body);
-  response.prepare_payload();
-  return response;
-}
-
-// The headers of a streamed answer, its length announced.
-http::response<http::empty_body> StreamHeadFor(const HttpAnswer& answer) {
-  http::response<http::empty_body> head{static_cast<http::status>(answer.status), 11};
-  SetHeaders(head, answer);
-  head.content_length(answer.stream_length);
+  head.append("Connection: close\r\nContent-Length: ").append(std::to_string(body_length)).append("\r\n\r\n");
   return head;
 }
 
@@ -343,9 +336,10 @@ class HttpServer::Impl {
     if (answer.stream) {
       co_await SendStreamed(*connection, answer);
     } else {
-      auto response = ResponseFor(std::move(answer));
+      const std::string head = HeadOf(answer, answer.body.size());
+      const std::array<asio::const_buffer, 2> whole{asio::buffer(head), asio::buffer(answer.body)};
       connection->ArmDeadline(Clock::now() + limits_.write_timeout);
-      co_await http::async_write(connection->socket, response, asio::redirect_error(kUseAwaitable, error));
+      co_await asio::async_write(connection->socket, whole, asio::redirect_error(kUseAwaitable, error));
       connection->DisarmDeadline();
     }
     connection->socket.shutdown(tcp::socket::shutdown_send, error);
@@ -372,11 +366,10 @@ class HttpServer::Impl {
   // Sends the headers, then each piece as the pool makes it: one piece in memory at a time. A piece
   // that cannot be made, or a body that differs from its announced length, cuts the connection.
   asio::awaitable<void> SendPieces(Connection& connection, const HttpAnswer& answer) {
-    auto head = StreamHeadFor(answer);
-    http::response_serializer<http::empty_body> serializer(head);
+    const std::string head = HeadOf(answer, answer.stream_length);
     error_code error;
     connection.ArmDeadline(Clock::now() + limits_.write_timeout);
-    co_await http::async_write_header(connection.socket, serializer, asio::redirect_error(kUseAwaitable, error));
+    co_await asio::async_write(connection.socket, asio::buffer(head), asio::redirect_error(kUseAwaitable, error));
     connection.DisarmDeadline();
     std::string piece;
     std::uint64_t sent = 0;
