@@ -257,8 +257,10 @@ class HttpServer::Impl {
       tcp::endpoint peer;
       if (acceptor_.is_open()) acceptor_.accept(socket, peer, error);
       if (error == asio::error::would_block || error == asio::error::try_again) {
-        co_await acceptor_.async_wait(tcp::acceptor::wait_read, asio::redirect_error(kUseAwaitable, error));
-        if (!error) continue;
+        // The backlog is empty: wait for the next connection (an accept, not a wait for readiness,
+        // which Windows' completion ports do not offer for a listening socket).
+        error.clear();
+        co_await acceptor_.async_accept(socket, peer, asio::redirect_error(kUseAwaitable, error));
       }
       if (error == asio::error::operation_aborted || !acceptor_.is_open()) co_return;
       if (error) {
