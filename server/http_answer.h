@@ -35,8 +35,13 @@ struct HttpAnswer {
 
   // "media/type; charset=value", or empty text when there is no media type.
   std::string ContentType() const {
-    if (media_type.empty()) return "";
-    return media_type + "; charset=" + charset;
+    std::string text;
+    AppendContentType(text);
+    return text;
+  }
+  // ContentType() added to the end of `text`.
+  void AppendContentType(std::string& text) const {
+    if (!media_type.empty()) text.append(media_type).append("; charset=").append(charset);
   }
 };
 

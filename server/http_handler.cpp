@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "directory/directory.h"
 #include "protocol/record_text.h"
 #include "protocol/wire.h"
 #include "server/admin_allow_list.h"
@@ -111,12 +112,16 @@ HttpAnswer ServeGetAll(const QueryParameters&, const HandlerContext& context) {
 
 enum class Access { kAnyone, kAdministrators };
 enum class Effect { kReads, kChanges };
+// What an endpoint's work may wait for: nothing but memory and reads of the local store file; the
+// directory as well (which may be another machine); or the disk's flush of a commit, or a long list.
+enum class Waits { kNever, kOnDirectory, kLong };
 
 struct Endpoint {
   std::string_view path;
   Access access;
   HttpAnswer (*action)(const QueryParameters&, const HandlerContext&);
   RequestLane lane;
+  Waits waits;
   HttpAnswer (*busy)();  // the answer when too many requests wait: the endpoint's failure answer
   Effect effect = Effect::kReads;
   std::span<const std::string_view> audited_keys = {};  // what the log records of a change
@@ -134,17 +139,20 @@ constexpr std::string_view kObjectKey[] = {kKeyObject};
 // drives; changing the assignments, or reading all of them with their passwords, is for the
 // administrators' machines only.
 constexpr Endpoint kEndpoints[] = {
-    {kPathRoot, Access::kAnyone, ServeHomePage, RequestLane::kOther, HomePage},
-    {kPathIndex, Access::kAnyone, ServeHomePage, RequestLane::kOther, HomePage},
-    {kPathDriveByUser, Access::kAnyone, ServeDriveByUser, RequestLane::kLogon, Failed},
-    {kPathAddDrive, Access::kAdministrators, ServeAddDrive, RequestLane::kOther, Failed, Effect::kChanges, kAddKeys},
-    {kPathEditDrive, Access::kAdministrators, ServeEditDrive, RequestLane::kOther, Failed, Effect::kChanges,
-     kEditKeys},
-    {kPathDelDrive, Access::kAdministrators, ServeDelDrive, RequestLane::kOther, Failed, Effect::kChanges, kIdKey},
-    {kPathDelObject, Access::kAdministrators, ServeDelObject, RequestLane::kOther, Failed, Effect::kChanges,
-     kObjectKey},
-    {kPathClearDb, Access::kAdministrators, ServeClearDb, RequestLane::kOther, Failed, Effect::kChanges},
-    {kPathGetAll, Access::kAdministrators, ServeGetAll, RequestLane::kBulk, ServerError},
+    {kPathRoot, Access::kAnyone, ServeHomePage, RequestLane::kOther, Waits::kNever, HomePage},
+    {kPathIndex, Access::kAnyone, ServeHomePage, RequestLane::kOther, Waits::kNever, HomePage},
+    {kPathDriveByUser, Access::kAnyone, ServeDriveByUser, RequestLane::kLogon, Waits::kOnDirectory, Failed},
+    {kPathAddDrive, Access::kAdministrators, ServeAddDrive, RequestLane::kOther, Waits::kLong, Failed,
+     Effect::kChanges, kAddKeys},
+    {kPathEditDrive, Access::kAdministrators, ServeEditDrive, RequestLane::kOther, Waits::kLong, Failed,
+     Effect::kChanges, kEditKeys},
+    {kPathDelDrive, Access::kAdministrators, ServeDelDrive, RequestLane::kOther, Waits::kLong, Failed,
+     Effect::kChanges, kIdKey},
+    {kPathDelObject, Access::kAdministrators, ServeDelObject, RequestLane::kOther, Waits::kLong, Failed,
+     Effect::kChanges, kObjectKey},
+    {kPathClearDb, Access::kAdministrators, ServeClearDb, RequestLane::kOther, Waits::kLong, Failed,
+     Effect::kChanges},
+    {kPathGetAll, Access::kAdministrators, ServeGetAll, RequestLane::kBulk, Waits::kLong, ServerError},
 };
 
 bool fniAllowed(const Endpoint& endpoint, const HttpRequest& request, const HandlerContext& context) {
@@ -162,14 +170,14 @@ HttpAnswer Dispatch(const Endpoint& endpoint, const HttpRequest& request, const 
     return Forbidden();
   }
   const QueryParameters& query = request.parameters;
-  const std::string name(endpoint.path.substr(1));  // "adddrive.html"
+  const std::string_view name = endpoint.path.substr(1);  // "adddrive.html"
   HttpAnswer answer;
   try {
     answer = endpoint.action(query, context);
   } catch (const std::exception& error) {
     // Logged as "<endpoint without its leading slash> <message>", e.g. "adddrive.html ...". A log
     // that cannot take a line changes no answer, here and below.
-    context.log.fnTryAddToLog(name + " " + error.what());
+    context.log.fnTryAddToLog(std::string(name) + " " + error.what());
     return Failed();
   }
   // Outside the guard above: a change that is made is never answered as failed.
@@ -194,10 +202,13 @@ HttpAnswer wsLocalHttpServerCommandGet(const HttpRequest& request, const Handler
   return endpoint != nullptr ? Dispatch(*endpoint, request, context) : NotServed();
 }
 
-RequestClass fnClassifyRequest(const HttpRequest& request) {
+RequestClass fnClassifyRequest(const HttpRequest& request, const HandlerContext& context) {
   const Endpoint* endpoint = fnFindEndpoint(request);
-  if (endpoint == nullptr) return {RequestLane::kOther, NotServed()};
-  return {endpoint->lane, endpoint->busy()};
+  if (endpoint == nullptr) return {RequestLane::kOther, NotServed(), /*may_wait=*/false};
+  const bool may_wait =
+      endpoint->waits == Waits::kLong ||
+      (endpoint->waits == Waits::kOnDirectory && context.directory != nullptr && context.directory->fniMayWaitOnNetwork());
+  return {endpoint->lane, endpoint->busy(), may_wait};
 }
 
 }  // namespace tessary

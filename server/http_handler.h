@@ -37,10 +37,12 @@ struct HandlerContext {
 // written.
 HttpAnswer wsLocalHttpServerCommandGet(const HttpRequest& request, const HandlerContext& context);
 
-// How the listener schedules `request`: logon lookups (drivebyuser) ahead of everything else,
-// getall in the bulk lane, the rest in between; and what it answers when too many requests wait
-// already: the endpoint's failure answer (for drivebyuser the empty Failed answer, so the client
-// leaves the drives alone; for getall status 500).
-RequestClass fnClassifyRequest(const HttpRequest& request);
+// How the listener schedules `request`. Answered at once on the thread that read it: what needs no
+// more than memory and the store's file (the home page, unknown paths, drivebyuser when the
+// context's directory is none or never waits on the network). The rest waits for a worker: logon
+// lookups (drivebyuser) ahead of everything else, getall in the bulk lane, the rest in between;
+// when too many requests wait already, it gets the endpoint's failure answer (for drivebyuser the
+// empty Failed answer, so the client leaves the drives alone; for getall status 500).
+RequestClass fnClassifyRequest(const HttpRequest& request, const HandlerContext& context);
 
 }  // namespace tessary

@@ -8,6 +8,7 @@
 #include <boost/beast/http.hpp>
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <list>
 #include <mutex>
@@ -33,8 +34,8 @@ constexpr auto kUseAwaitable = asio::use_awaitable;
 constexpr const char* kServerName = "Morvessa";
 constexpr std::size_t kReadChunk = 4096;
 
-// One accepted connection. Its socket and the fields marked "strand" are used on the connection's
-// strand only; the fields marked "slots" under the server's mutex.
+// One accepted connection. Its socket and the fields marked "loop" are used on the thread of the
+// connection's event loop only; the fields marked "slots" under the server's mutex.
 // The deadline is our own timer rather than beast::tcp_stream::expires_after: that one closes the
 // socket when it passes, and a request that took too long must still be answered 408.
 class Connection : public std::enable_shared_from_this<Connection> {
@@ -64,9 +65,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   const std::string address;  // the client's, as ClientAddressOf gives it
   const Clock::time_point accepted_at = Clock::now();
 
-  bool waiting = false;         // strand: waiting for the client's request
-  bool stop_requested = false;  // strand: the server is stopping: do not start or keep waiting
-  bool dropped = false;         // strand: dropped to make room for another; end without answering
+  bool waiting = false;         // loop: waiting for the client's request
+  bool stop_requested = false;  // loop: the server is stopping: do not start or keep waiting
+  bool dropped = false;         // loop: dropped to make room for another; end without answering
 
   bool holds_slot = true;  // slots: counted among the open connections (not dropped)
   bool idle = true;        // slots: no complete request read yet
@@ -80,40 +81,30 @@ class Connection : public std::enable_shared_from_this<Connection> {
 std::string_view StdView(beast::string_view text) { return {text.data(), text.size()}; }
 
 // The peer's address as the log and the access rules read it: an IPv4 client of a dual-stack socket
-// in its IPv4 form; "?" when the peer has gone.
-std::string ClientAddressOf(const tcp::socket& socket) {
-  error_code error;
-  const auto address = socket.remote_endpoint(error).address();
-  if (error) return "?";
+// in its IPv4 form.
+std::string ClientAddressOf(const tcp::endpoint& peer) {
+  const auto address = peer.address();
   if (address.is_v6() && address.to_v6().is_v4_mapped()) {
     return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6()).to_string();
   }
   return address.to_string();
 }
 
-template <typename Body>
-void SetHeaders(http::response<Body>& response, const HttpAnswer& answer) {
-  response.set(http::field::server, kServerName);
-  if (const std::string content_type = answer.ContentType(); !content_type.empty()) {
-    response.set(http::field::content_type, content_type);
+// The status line and headers of `answer`, whose body is `body_length` bytes long: written as one
+// piece of text, which costs a fraction of a general header serializer for these few fixed fields.
+std::string HeadOf(const HttpAnswer& answer, std::uint64_t body_length) {
+  const auto status = static_cast<http::status>(answer.status);
+  std::string head;
+  head.reserve(160);
+  head.append("HTTP/1.1 ").append(std::to_string(answer.status)).append(" ");
+  const beast::string_view reason = http::obsolete_reason(status);
+  head.append(reason.data(), reason.size()).append("\r\nServer: ").append(kServerName).append("\r\n");
+  if (!answer.media_type.empty()) {
+    head.append("Content-Type: ");
+    answer.AppendContentType(head);
+    head.append("\r\n");
   }
-  response.keep_alive(false);
-}
-
-// Takes the answer's body: a drive list is not copied again.
-http::response<http::string_body> ResponseFor(HttpAnswer&& answer) {
-  http::response<http::string_body> response{static_cast<http::status>(answer.status), 11};
-  SetHeaders(response, answer);
-  response.body() = std::move(answer.body);
-  response.prepare_payload();
-  return response;
-}
-
-// The headers of a streamed answer, its length announced.
-http::response<http::empty_body> StreamHeadFor(const HttpAnswer& answer) {
-  http::response<http::empty_body> head{static_cast<http::status>(answer.status), 11};
-  SetHeaders(head, answer);
-  head.content_length(answer.stream_length);
+  head.append("Connection: close\r\nContent-Length: ").append(std::to_string(body_length)).append("\r\n\r\n");
   return head;
 }
 
@@ -147,6 +138,13 @@ std::optional<http::status> RefusalFor(const error_code& error, bool timed_out, 
   return std::nullopt;
 }
 
+// `count` event loops, each run by one thread (work is posted to them from other threads too).
+std::vector<std::unique_ptr<asio::io_context>> MakeLoops(std::size_t count) {
+  std::vector<std::unique_ptr<asio::io_context>> loops;
+  for (std::size_t i = 0; i < count; ++i) loops.push_back(std::make_unique<asio::io_context>(1));
+  return loops;
+}
+
 // Cuts a connection so that the client sees a failed transfer: a reset, not an orderly close.
 void Cut(tcp::socket& socket) {
   error_code ignored;
@@ -163,19 +161,22 @@ class HttpServer::Impl {
         classify_(std::move(classify)),
         log_(log),
         limits_(limits),
-        acceptor_strand_(asio::make_strand(io_context_)),
-        acceptor_(acceptor_strand_),
-        slot_freed_(acceptor_strand_) {}
+        loops_(MakeLoops(std::max<std::size_t>(limits.io_threads, 1))),
+        acceptor_(*loops_.front()),
+        slot_freed_(*loops_.front()) {
+    for (const auto& loop : loops_) keep_running_.emplace_back(loop->get_executor());
+  }
 
   void Start(std::uint16_t port, const std::string& address) {
     Listen(port, address);
     pool_.emplace(limits_.worker_threads, limits_.max_waiting_requests, limits_.max_logon_requests,
                   limits_.max_bulk_requests);
-    asio::co_spawn(acceptor_strand_, AcceptLoop(), asio::detached);
-    io_threads_.reserve(limits_.io_threads);
-    for (std::size_t i = 0; i < std::max<std::size_t>(limits_.io_threads, 1); ++i) {
-      io_threads_.emplace_back([this] { io_context_.run(); });
-    }
+    // As many threads as bulk requests may run: each has at most one piece of its answer in the making.
+    bulk_pool_.emplace(std::max<std::size_t>(limits_.max_bulk_requests, 1), limits_.max_waiting_requests,
+                       limits_.max_logon_requests, limits_.max_bulk_requests, PoolPriority::kLowered);
+    asio::co_spawn(acceptor_.get_executor(), AcceptLoop(), asio::detached);
+    io_threads_.reserve(loops_.size());
+    for (const auto& loop : loops_) io_threads_.emplace_back([&context = *loop] { context.run(); });
   }
 
   std::uint16_t Port() const { return port_; }
@@ -193,15 +194,17 @@ class HttpServer::Impl {
         });
       }
     }
-    asio::post(acceptor_strand_, [this] {
+    asio::post(acceptor_.get_executor(), [this] {
       error_code ignored;
       acceptor_.close(ignored);
       slot_freed_.cancel();
+      keep_running_.clear();  // no connection comes any more
     });
-    // The I/O threads end once every connection has; running requests still have the pool.
+    // The I/O threads end once every connection has; running requests still have the pools.
     for (auto& thread : io_threads_) thread.join();
     io_threads_.clear();
     if (pool_) pool_->fnStop();
+    if (bulk_pool_) bulk_pool_->fnStop();
   }
 
  private:
@@ -230,44 +233,60 @@ class HttpServer::Impl {
     if (acceptor_.set_option(tcp::acceptor::reuse_address(true), error)) return false;
     if (acceptor_.bind(endpoint, error)) return false;
     if (acceptor_.listen(asio::socket_base::max_listen_connections, error)) return false;
+    if (acceptor_.non_blocking(true, error)) return false;  // see AcceptLoop
     return true;
   }
 
+  // Takes every connection waiting in the backlog before it waits again: a client that reconnects as
+  // fast as it is refused then costs one wake-up for many connections. Gives the thread up now and
+  // then, so that a flood of connections cannot hold it.
   asio::awaitable<void> AcceptLoop() {
-    for (;;) {
+    constexpr int kAcceptsBeforeYielding = 64;
+    for (int accepted = 0;; ++accepted) {
       // With every slot running a request, leave further clients in the listen backlog until one ends.
       while (!HasRoom()) {
         error_code ignored;
         slot_freed_.expires_at(Clock::time_point::max());
         co_await slot_freed_.async_wait(asio::redirect_error(kUseAwaitable, ignored));
       }
+      if (accepted % kAcceptsBeforeYielding == kAcceptsBeforeYielding - 1) {
+        co_await asio::post(acceptor_.get_executor(), kUseAwaitable);
+      }
       error_code error;
-      tcp::socket socket = co_await acceptor_.async_accept(asio::make_strand(io_context_),
-                                                           asio::redirect_error(kUseAwaitable, error));
+      tcp::socket socket(*loops_[next_loop_]);
+      tcp::endpoint peer;
+      if (acceptor_.is_open()) acceptor_.accept(socket, peer, error);
+      if (error == asio::error::would_block || error == asio::error::try_again) {
+        // The backlog is empty: wait for the next connection (an accept, not a wait for readiness,
+        // which Windows' completion ports do not offer for a listening socket).
+        error.clear();
+        co_await acceptor_.async_accept(socket, peer, asio::redirect_error(kUseAwaitable, error));
+      }
       if (error == asio::error::operation_aborted || !acceptor_.is_open()) co_return;
       if (error) {
         // Out of descriptors or memory for a moment: let running requests free some.
         LogQuietly("HTTP accept failed: " + error.message());
-        asio::steady_timer pause(acceptor_strand_, std::chrono::milliseconds(100));
+        asio::steady_timer pause(acceptor_.get_executor(), std::chrono::milliseconds(100));
         co_await pause.async_wait(asio::redirect_error(kUseAwaitable, error));
         continue;
       }
-      const std::string address = ClientAddressOf(socket);
-      auto connection = std::make_shared<Connection>(std::move(socket), address);
-      switch (Admit(connection)) {
+      const std::string address = ClientAddressOf(peer);
+      std::shared_ptr<Connection> connection;
+      switch (Admit(socket, address, connection)) {
         case Admission::kStopping:
           co_return;
         case Admission::kOverShare:
-          Cut(connection->socket);
+          Cut(socket);
           break;
         case Admission::kOverShareFirst:
           // Once per time the address reaches its share, not per connection: a client that
           // reconnects at once would otherwise write a line for every attempt.
           LogQuietly("HTTP connections refused: " + address + " holds its share of " +
                      std::to_string(limits_.max_connections_per_address) + " connections");
-          Cut(connection->socket);
+          Cut(socket);
           break;
         case Admission::kAdmitted:
+          next_loop_ = (next_loop_ + 1) % loops_.size();
           asio::co_spawn(connection->socket.get_executor(), Serve(connection),
                          [this, connection](const std::exception_ptr&) { Unregister(connection); });
           break;
@@ -307,9 +326,11 @@ class HttpServer::Impl {
     } else {
       const HttpRequest request = Parse(parser.get(), *connection);
       const RequestClass request_class = classify_ ? classify_(request) : RequestClass{};
-      const bool ran = co_await RunOnPool(*connection, request_class.lane, [&] { answer = Handle(request); });
-      if (ran && request_class.lane == RequestLane::kBulk) bulk.emplace(*pool_);
-      if (!ran) {
+      if (!request_class.may_wait) {
+        answer = Handle(request);
+      } else if (co_await RunOnPool(*connection, request_class.lane, [&] { answer = Handle(request); })) {
+        if (request_class.lane == RequestLane::kBulk) bulk.emplace(*bulk_pool_);
+      } else {
         LogQuietly("HTTP request refused: too many requests waiting (" + connection->address + ")");
         answer = request_class.busy_answer;
       }
@@ -317,9 +338,10 @@ class HttpServer::Impl {
     if (answer.stream) {
       co_await SendStreamed(*connection, answer);
     } else {
-      auto response = ResponseFor(std::move(answer));
+      const std::string head = HeadOf(answer, answer.body.size());
+      const std::array<asio::const_buffer, 2> whole{asio::buffer(head), asio::buffer(answer.body)};
       connection->ArmDeadline(Clock::now() + limits_.write_timeout);
-      co_await http::async_write(connection->socket, response, asio::redirect_error(kUseAwaitable, error));
+      co_await asio::async_write(connection->socket, whole, asio::redirect_error(kUseAwaitable, error));
       connection->DisarmDeadline();
     }
     connection->socket.shutdown(tcp::socket::shutdown_send, error);
@@ -346,11 +368,10 @@ class HttpServer::Impl {
   // Sends the headers, then each piece as the pool makes it: one piece in memory at a time. A piece
   // that cannot be made, or a body that differs from its announced length, cuts the connection.
   asio::awaitable<void> SendPieces(Connection& connection, const HttpAnswer& answer) {
-    auto head = StreamHeadFor(answer);
-    http::response_serializer<http::empty_body> serializer(head);
+    const std::string head = HeadOf(answer, answer.stream_length);
     error_code error;
     connection.ArmDeadline(Clock::now() + limits_.write_timeout);
-    co_await http::async_write_header(connection.socket, serializer, asio::redirect_error(kUseAwaitable, error));
+    co_await asio::async_write(connection.socket, asio::buffer(head), asio::redirect_error(kUseAwaitable, error));
     connection.DisarmDeadline();
     std::string piece;
     std::uint64_t sent = 0;
@@ -377,19 +398,21 @@ class HttpServer::Impl {
     }
   }
 
-  // Runs `work` on the pool in `lane` and resumes on the connection's strand once it has run; false
-  // when the lane was full and `work` did not run.
+  // Runs `work` on the pool for `lane` and resumes on the connection's loop once it has run; false
+  // when the lane was full and `work` did not run. Whole-store lists and their pieces run on the
+  // bulk pool, whose threads give way to the rest.
   asio::awaitable<bool> RunOnPool(Connection& connection, RequestLane lane, std::function<void()> work) {
+    RequestPool& pool = lane == RequestLane::kBulk || lane == RequestLane::kStream ? *bulk_pool_ : *pool_;
     return asio::async_initiate<decltype(kUseAwaitable), void(bool)>(
-        [this, lane, &connection](auto resume, std::function<void()> pool_work) {
-          // The pool holds the coroutine; the strand must stay counted as having work meanwhile.
+        [&pool, lane, &connection](auto resume, std::function<void()> pool_work) {
+          // The pool holds the coroutine; the loop must stay counted as having work meanwhile.
           auto resumed = std::make_shared<decltype(resume)>(std::move(resume));
-          auto strand = asio::prefer(connection.socket.get_executor(), asio::execution::outstanding_work.tracked);
-          const bool queued = pool_->fnSubmit(lane, [resumed, strand, pool_work = std::move(pool_work)] {
+          auto loop = asio::prefer(connection.socket.get_executor(), asio::execution::outstanding_work.tracked);
+          const bool queued = pool.fnSubmit(lane, [resumed, loop, pool_work = std::move(pool_work)] {
             pool_work();
-            asio::post(strand, [resumed] { (*resumed)(true); });
+            asio::post(loop, [resumed] { (*resumed)(true); });
           });
-          if (!queued) asio::post(strand, [resumed] { (*resumed)(false); });
+          if (!queued) asio::post(loop, [resumed] { (*resumed)(false); });
         },
         kUseAwaitable, std::move(work));
   }
@@ -450,11 +473,12 @@ class HttpServer::Impl {
     return stopping_ || open_ < limits_.max_connections || idle_ > 0;
   }
 
-  // Takes a slot for `connection`, dropping the oldest idle connection when all are taken.
-  Admission Admit(const std::shared_ptr<Connection>& connection) {
+  // Takes a slot for `socket`, connected from `address`, dropping the oldest idle connection when all
+  // are taken; when admitted, `admitted` is the connection that now holds the socket.
+  Admission Admit(tcp::socket& socket, const std::string& address, std::shared_ptr<Connection>& admitted) {
     std::lock_guard lock(mutex_);
     if (stopping_) return Admission::kStopping;
-    AddressShare& share = held_by_address_[connection->address];
+    AddressShare& share = held_by_address_[address];
     if (share.held >= limits_.max_connections_per_address) {
       return std::exchange(share.refusal_logged, true) ? Admission::kOverShare : Admission::kOverShareFirst;
     }
@@ -462,7 +486,8 @@ class HttpServer::Impl {
     ++share.held;
     ++open_;
     ++idle_;
-    connection->position = connections_.insert(connections_.end(), connection);
+    admitted = std::make_shared<Connection>(std::move(socket), address);
+    admitted->position = connections_.insert(connections_.end(), admitted);
     return Admission::kAdmitted;
   }
 
@@ -506,18 +531,23 @@ class HttpServer::Impl {
       ReleaseSlot(*connection);
       connections_.erase(connection->position);
     }
-    asio::post(acceptor_strand_, [this] { slot_freed_.cancel(); });
+    asio::post(acceptor_.get_executor(), [this] { slot_freed_.cancel(); });
   }
 
   const Handler handler_;
   const Classifier classify_;
   TArchivoLog& log_;
   const HttpServerLimits limits_;
-  std::optional<RequestPool> pool_;  // outlives the I/O side, whose requests it runs
-  asio::io_context io_context_;
-  asio::strand<asio::io_context::executor_type> acceptor_strand_;
+  std::optional<RequestPool> pool_;       // outlives the I/O side, whose requests it runs
+  std::optional<RequestPool> bulk_pool_;  // the same, for whole-store lists and the pieces of their answers
+  // One event loop per I/O thread. A connection stays on one loop, so its socket, timer and coroutine
+  // are only ever used by that loop's thread and need no strand (whose executors cost an allocation
+  // each time they are copied). The first loop also accepts.
+  std::vector<std::unique_ptr<asio::io_context>> loops_;
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> keep_running_;  // until accepting ends
   tcp::acceptor acceptor_;
   asio::steady_timer slot_freed_;  // cancelled whenever a connection ends
+  std::size_t next_loop_ = 0;      // where the next connection goes; used by the accepting loop only
   std::uint16_t port_ = 0;
   std::vector<std::thread> io_threads_;
 

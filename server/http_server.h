@@ -2,10 +2,14 @@
 // The HTTP listener: accepts connections, reads one request from each, hands it to the handler and
 // writes the answer with "Connection: close".
 //
-// Threads: a few I/O threads accept, move bytes and run the time-outs; the handler runs on a
-// separate pool of worker threads (RequestPool), so slow store or directory work never stalls
-// accepting or time-outs. Requests wait for a worker in lanes (logon lookups first); when a lane
-// is full the request is answered at once with its busy answer instead.
+// Threads: a few I/O threads accept, move bytes, run the time-outs and answer at once the requests
+// whose work waits on nothing but memory and local files (the classifier says which): no hand-over
+// to another thread, which would cost more than the work. Every other request runs on a separate
+// pool of worker threads (RequestPool), so that a directory or disk that is slow never stalls
+// accepting, time-outs or the requests answered at once. Requests
+// wait for a worker in lanes (logon lookups first); when a lane is full the request is answered at
+// once with its busy answer instead. Whole-store lists (and the pieces of their streamed answers)
+// have workers of their own, which give way to every other thread of the process.
 //
 // What one client can hold is bounded: each client address gets a share of the connection slots
 // (connections beyond it are closed at once); the request line must arrive within a short limit and
@@ -41,7 +45,8 @@ struct HttpServerLimits {
   std::size_t worker_threads = 16;
   std::size_t max_waiting_requests = 256;  // per lane
   std::size_t max_logon_requests = 12;     // logon lookups running at once: leaves workers for the rest
-  std::size_t max_bulk_requests = 4;       // bulk requests running (or streaming their answer) at once
+  std::size_t max_bulk_requests = 4;       // bulk requests running (or streaming their answer) at once;
+                                           // as many workers of their own
   std::size_t max_connections = 512;
   std::size_t max_connections_per_address = 64;
   std::chrono::milliseconds request_line_timeout{2'000};  // for the request line, from accept on
@@ -56,19 +61,22 @@ struct HttpServerLimits {
 struct RequestClass {
   RequestLane lane = RequestLane::kOther;
   HttpAnswer busy_answer{503, "", "", ""};
+  // False: the handler needs no more than memory and local files, and runs at once on the I/O thread
+  // that read the request; lane and busy answer then go unused.
+  bool may_wait = true;
 };
 
 class HttpServer {
  public:
-  // Called on a worker thread for each request read in full. An exception it throws becomes an
-  // answer with status 500 and an empty body, and the log line
+  // Called on a worker thread (or an I/O thread, see RequestClass) for each request read in full.
+  // An exception it throws becomes an answer with status 500 and an empty body, and the log line
   // "HTTP request failed: 500 Internal Server Error (<address>): <message>".
   using Handler = std::function<HttpAnswer(const HttpRequest&)>;
   // Called on an I/O thread for each request read in full, before it waits for a worker: must be quick.
   using Classifier = std::function<RequestClass(const HttpRequest&)>;
 
   // `log` receives a line for every refused request; it must outlive the server. Without a
-  // classifier every request goes in the kOther lane and is answered 503 when that is full.
+  // classifier every request waits in the kOther lane and is answered 503 when that is full.
   HttpServer(Handler handler, TArchivoLog& log, HttpServerLimits limits = {}, Classifier classify = {});
   ~HttpServer();  // stops, as fnStop
   HttpServer(const HttpServer&) = delete;

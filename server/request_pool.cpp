@@ -3,6 +3,8 @@
 #include <limits>
 #include <utility>
 
+#include "server/thread_priority.h"
+
 namespace tessary {
 namespace {
 
@@ -15,11 +17,11 @@ std::size_t Index(RequestLane lane) { return static_cast<std::size_t>(lane); }
 }  // namespace
 
 RequestPool::RequestPool(std::size_t threads, std::size_t max_waiting, std::size_t max_logon_running,
-                         std::size_t max_bulk_running)
+                         std::size_t max_bulk_running, PoolPriority priority)
     : max_waiting_(max_waiting),
       max_running_{max_logon_running, kUnbounded, kUnbounded, max_bulk_running} {
   threads_.reserve(threads);
-  for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { fnRun(); });
+  for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this, priority] { fnRun(priority); });
 }
 
 RequestPool::~RequestPool() { fnStop(); }
@@ -67,7 +69,8 @@ std::function<void()> RequestPool::fnTakeNext(RequestLane& lane) {
   return {};
 }
 
-void RequestPool::fnRun() {
+void RequestPool::fnRun(PoolPriority priority) {
+  if (priority == PoolPriority::kLowered) fnLowerThreadPriority();
   std::unique_lock lock(mutex_);
   for (;;) {
     RequestLane lane{};

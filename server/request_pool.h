@@ -24,10 +24,13 @@ namespace tessary {
 
 enum class RequestLane { kLogon, kStream, kOther, kBulk };
 
+// kLowered: the threads give way to the process's other threads (fnLowerThreadPriority).
+enum class PoolPriority { kNormal, kLowered };
+
 class RequestPool {
  public:
   RequestPool(std::size_t threads, std::size_t max_waiting, std::size_t max_logon_running,
-              std::size_t max_bulk_running);
+              std::size_t max_bulk_running, PoolPriority priority = PoolPriority::kNormal);
   ~RequestPool();  // as fnStop
   RequestPool(const RequestPool&) = delete;
   RequestPool& operator=(const RequestPool&) = delete;
@@ -43,7 +46,7 @@ class RequestPool {
   void fnStop();
 
  private:
-  void fnRun();
+  void fnRun(PoolPriority priority);
   // The next runnable work and its lane, or an empty function when there is none; under mutex_.
   std::function<void()> fnTakeNext(RequestLane& lane);
 

@@ -73,8 +73,10 @@ void TSrvTessarySrv::fnActivarAccesoAdministrativo() {
 }
 
 void TSrvTessarySrv::fnActivarHTTP() {
-  auto server = std::make_unique<HttpServer>([this](const HttpRequest& request) { return fnAnswer(request); }, *log_,
-                                             HttpServerLimits{}, fnClassifyRequest);
+  handler_context_.emplace(HandlerContext{*seLocalBasedatos, *log_, NTADS21.get(), sDominio, &admin_allow_});
+  auto server = std::make_unique<HttpServer>(
+      [this](const HttpRequest& request) { return wsLocalHttpServerCommandGet(request, *handler_context_); }, *log_,
+      HttpServerLimits{}, [this](const HttpRequest& request) { return fnClassifyRequest(request, *handler_context_); });
   try {
     server->fnStart(options_.http_port, options_.http_address);
   } catch (const std::exception& error) {
@@ -94,11 +96,6 @@ void TSrvTessarySrv::fnLogDirectoryHealth(const std::string& message) {
     log_->fnAddToLog(message);
   } catch (const std::exception&) {
   }
-}
-
-HttpAnswer TSrvTessarySrv::fnAnswer(const HttpRequest& request) {
-  return wsLocalHttpServerCommandGet(request,
-                                     HandlerContext{*seLocalBasedatos, *log_, NTADS21.get(), sDominio, &admin_allow_});
 }
 
 }  // namespace tessary

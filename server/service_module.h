@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "directory/directory_health.h"
@@ -57,7 +58,6 @@ class TSrvTessarySrv final : private DirectoryHealthReporter {
   void fnActivarAccesoAdministrativo();
   // Listens on the HTTP port and logs "Servicio HTTP iniciado puerto <port>", or logs why it could not.
   void fnActivarHTTP();
-  HttpAnswer fnAnswer(const HttpRequest& request);
   // The directory's changes between failing and working, one log line each: "Directory failing: "
   // and the directory's own reason, then "Directory recovered".
   void DirectoryFailing(const std::string& reason) override;
@@ -72,6 +72,7 @@ class TSrvTessarySrv final : private DirectoryHealthReporter {
   std::unique_ptr<AssignmentStore> seLocalBasedatos;
   std::unique_ptr<Directory> NTADS21;  // where users' groups come from
   AdminAllowList admin_allow_;
+  std::optional<HandlerContext> handler_context_;  // what every request reaches, once the rest has started
   std::unique_ptr<HttpServer> wsLocalHttpServer;
 };
 

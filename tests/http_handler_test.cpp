@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "text/text_rules.h"
+#include "directory/directory.h"
 #include "server/admin_allow_list.h"
 #include "server/password_cipher.h"
+#include "text/text_rules.h"
 #include "tests/file_bytes.h"
 #include "tests/sqlite_raw.h"
 #include "tests/store_fixture.h"
@@ -353,6 +354,54 @@ TEST_F(HttpHandlerTest, HomePageAndDriveListsServeEveryAddress) {
     EXPECT_EQ(Ask("POST", "/cleardb.html", client).status, 200u) << "not served, as before: " << client;
   }
   EXPECT_NE(GetAllBody(), "");
+}
+
+// A directory that says whether it may wait on the network; it is never asked for groups here.
+class StandInDirectory : public Directory {
+ public:
+  explicit StandInDirectory(bool may_wait) : may_wait_(may_wait) {}
+  std::vector<std::string> ListUserGroups(std::string_view, std::string_view) override { return {}; }
+  std::vector<std::string> ListDomainObjects(std::string_view, DirectoryClass) override { return {}; }
+  void ReadDomainInfo(tInfo&) override {}
+  bool fniMayWaitOnNetwork() const override { return may_wait_; }
+
+ private:
+  bool may_wait_;
+};
+
+struct ScheduleCase {
+  std::string target;
+  Directory* directory;
+  bool may_wait;
+  RequestLane lane;  // where it waits, when it does
+  unsigned busy_status;
+  std::string busy_content_type;
+};
+
+TEST_F(HttpHandlerTest, OnlyWorkThatMayWaitOnTheNetworkOrTheDiskGoesToTheWorkers) {
+  StandInDirectory network(true);
+  StandInDirectory local(false);
+  const ScheduleCase cases[] = {
+      {"/", nullptr, false, RequestLane::kOther, 0, ""},
+      {"/unknown.html", &network, false, RequestLane::kOther, 0, ""},
+      {"/drivebyuser.html?username=ana", nullptr, false, RequestLane::kLogon, 0, ""},
+      {"/drivebyuser.html?username=ana", &local, false, RequestLane::kLogon, 0, ""},
+      {"/drivebyuser.html?username=ana", &network, true, RequestLane::kLogon, 200, kHtmlLatin1},
+      {"/adddrive.html?tipo=0&username=ana", nullptr, true, RequestLane::kOther, 200, kHtmlLatin1},
+      {"/cleardb.html", &local, true, RequestLane::kOther, 200, kHtmlLatin1},
+      {"/getall.html", nullptr, true, RequestLane::kBulk, 500, ""},
+  };
+  for (const ScheduleCase& c : cases) {
+    SCOPED_TRACE(c.target + (c.directory == &network ? " (network directory)" : c.directory ? " (local directory)" : ""));
+    const RequestClass scheduled =
+        fnClassifyRequest(fnParseRequest("GET", c.target), HandlerContext{store_, log_, c.directory, "corp"});
+    EXPECT_EQ(scheduled.may_wait, c.may_wait);
+    if (!c.may_wait) continue;
+    EXPECT_EQ(scheduled.lane, c.lane);
+    EXPECT_EQ(scheduled.busy_answer.status, c.busy_status);
+    EXPECT_EQ(scheduled.busy_answer.ContentType(), c.busy_content_type);
+    EXPECT_EQ(scheduled.busy_answer.body, "");
+  }
 }
 
 // A store whose file is not a database: every operation fails.

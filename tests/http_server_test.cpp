@@ -289,6 +289,34 @@ TEST_F(HttpServerTest, RequestsBeyondTheWaitingBoundGetTheirBusyAnswerAtOnce) {
   EXPECT_EQ(waiting.ReadToEnd(), Answer("200 OK", "text; charset=utf-8", "passed /waiting"));
 }
 
+// Work the classifier says cannot wait on anything runs at once on the I/O threads, never behind
+// the workers: the one worker is held and its lane full, yet such a request is answered.
+TEST_F(HttpServerTest, RequestsThatCannotWaitAreAnsweredWhileEveryWorkerIsHeld) {
+  HttpServerLimits limits;
+  limits.worker_threads = 1;
+  limits.max_waiting_requests = 1;
+  Start(
+      limits,
+      [this](const HttpRequest& request) {
+        if (request.path == "/held") gate_.Pass();
+        return HttpAnswer{200, "text", "utf-8", "answered " + request.path};
+      },
+      [](const HttpRequest& request) {
+        return RequestClass{RequestLane::kLogon, HttpAnswer{200, "text/html", "ISO-8859-1", ""}, request.path == "/held"};
+      });
+  RawConnection running(Port());
+  running.Send("GET /held HTTP/1.1\r\n\r\n");
+  gate_.AwaitWaiting(1);
+  RawConnection waiting(Port());
+  waiting.Send("GET /held HTTP/1.1\r\n\r\n");
+  std::this_thread::sleep_for(300ms);  // read and queued: the lane is full
+  EXPECT_EQ(fnGetRaw(Port(), "/at-once"), Answer("200 OK", "text; charset=utf-8", "answered /at-once"));
+  EXPECT_EQ(fnGetRaw(Port(), "/held"), Answer("200 OK", "text/html; charset=ISO-8859-1", "")) << "the lane is full";
+  gate_.Open();
+  EXPECT_EQ(running.ReadToEnd(), Answer("200 OK", "text; charset=utf-8", "answered /held"));
+  EXPECT_EQ(waiting.ReadToEnd(), Answer("200 OK", "text; charset=utf-8", "answered /held"));
+}
+
 TEST_F(HttpServerTest, LogonLookupsGoAheadOfWaitingRequests) {
   HttpServerLimits limits;
   limits.worker_threads = 1;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,11 +50,10 @@ class HttpServiceLoadTest : public StoreFixture {
   }
 
   void Start(HttpServerLimits limits = {}, Directory* directory = nullptr) {
+    context_.emplace(HandlerContext{store_, log_, directory, "corp"});
     server_ = std::make_unique<HttpServer>(
-        [this, directory](const HttpRequest& request) {
-          return wsLocalHttpServerCommandGet(request, HandlerContext{store_, log_, directory, "corp"});
-        },
-        log_, limits, fnClassifyRequest);
+        [this](const HttpRequest& request) { return wsLocalHttpServerCommandGet(request, *context_); }, log_, limits,
+        [this](const HttpRequest& request) { return fnClassifyRequest(request, *context_); });
     server_->fnStart(0, "127.0.0.1");
   }
   std::string Get(const std::string& target) { return fnGetRaw(server_->Port(), target); }
@@ -70,6 +70,7 @@ class HttpServiceLoadTest : public StoreFixture {
   }
 
   HangingDirectory directory_;
+  std::optional<HandlerContext> context_;
   std::unique_ptr<HttpServer> server_;
 };
 

@@ -11,6 +11,7 @@ class UnusableDirectory final : public Directory {
   std::vector<std::string> ListUserGroups(std::string_view, std::string_view) override { Fail(); }
   std::vector<std::string> ListDomainObjects(std::string_view, DirectoryClass) override { Fail(); }
   void ReadDomainInfo(tInfo&) override { Fail(); }
+  bool fniMayWaitOnNetwork() const override { return false; }
 
  private:
   [[noreturn]] void Fail() const { throw EDirectoryError(reason_); }

@@ -59,6 +59,10 @@ class Directory {
   // Fills `info` field by field, each as soon as it is known. Throws EDirectoryError when a fact
   // cannot be read; the fields filled before then keep their new values.
   virtual void ReadDomainInfo(tInfo& info) = 0;
+
+  // Whether ListUserGroups may wait on another machine. One that never does (a local file, a
+  // directory that only refuses) may be asked on threads that must not be held up.
+  virtual bool fniMayWaitOnNetwork() const { return true; }
 };
 
 // The directory this machine uses: on Windows its own domain through ADSI; elsewhere the one the

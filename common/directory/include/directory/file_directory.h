@@ -43,6 +43,8 @@ class FileDirectory final : public Directory {
   std::vector<std::string> ListDomainObjects(std::string_view domain, DirectoryClass object_class) override;
   // SDomain only; throws when no domain is configured.
   void ReadDomainInfo(tInfo& info) override;
+  // A local file only.
+  bool fniMayWaitOnNetwork() const override { return false; }
 
  private:
   struct Snapshot;
