@@ -18,7 +18,7 @@ namespace {
 
 // What a pending call reports back. WinInet writes here until the call completes, which for a
 // call abandoned at the deadline may be after fnHttpGet has returned: an abandoned call's state is
-// therefore never freed (a few kilobytes, once per time-out).
+// therefore never freed (about a kilobyte, once per time-out).
 struct PendingCall {
   PendingCall() = default;
   ~PendingCall() {
