@@ -32,7 +32,9 @@ for kind in "${kinds[@]}"; do
       flags="-fsanitize=thread -fno-omit-frame-pointer"
       targets=(TessarySvr tessary_server_store_tests tessary_http_tests tessary_directory_tests
         tessary_server_program_tests)
-      tests=(-E '_NOT_BUILT')
+      # Left out besides the test programs this build does not make: the tests that run other
+      # parts' programs (Windows builds, packages, the help file, the console's and setup's windows).
+      tests=(-E '_NOT_BUILT|^wine_|^packages_|^help_file$|^tessary_(console|setup)_')
       ;;
     *) echo "usage: $0 [asan|tsan]..." >&2; exit 2 ;;
   esac
