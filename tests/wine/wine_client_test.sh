@@ -231,6 +231,8 @@ for _ in $(seq 100); do
   grep -qs listening "$work/silent-server" && grep -qs listening "$work/trickle-server" && break
   sleep 0.1
 done
+grep -qs listening "$work/silent-server" && grep -qs listening "$work/trickle-server" ||
+  fail "fixture: the hung servers do not listen"
 start_client silent 127.0.0.2
 start_client trickle 127.0.0.3
 start_client refused 127.0.0.4
