@@ -9,7 +9,7 @@ namespace tessary {
 // nothing must not hold up a logon.
 struct TDownloadTimeouts {
   std::chrono::milliseconds connect{5000};
-  std::chrono::milliseconds whole{30000};  // WinInet: for each send and each receive
+  std::chrono::milliseconds whole{30000};
 };
 
 // One HTTP GET of `sUrl` (fnHttpGet, agent "TessaryCli") with the system's proxy settings and no

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The tests under the sanitizers, each kind in a build folder of its own (GCC):
 #   asan   everything built with AddressSanitizer (LeakSanitizer included) and UBSan; the whole
-#          suite but the Wine tests (their Windows programs are not instrumented)
+#          suite but the Wine tests and the packages (their Windows programs are not instrumented)
 #   tsan   the server built with ThreadSanitizer; its tests: store, HTTP, directory, program
 #
 #   sanitize.sh [asan|tsan]...   both by default
@@ -26,13 +26,16 @@ for kind in "${kinds[@]}"; do
     asan)
       flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
       targets=(all)
-      tests=(-E 'wine_|_NOT_BUILT')
+      # Left out: the Wine tests and the packages, which carry the Windows build those make.
+      tests=(-E 'wine_|^packages_|_NOT_BUILT')
       ;;
     tsan)
       flags="-fsanitize=thread -fno-omit-frame-pointer"
       targets=(TessarySvr tessary_server_store_tests tessary_http_tests tessary_directory_tests
         tessary_server_program_tests)
-      tests=(-E '_NOT_BUILT')
+      # Left out besides the test programs this build does not make: the tests that run other
+      # parts' programs (Windows builds, packages, the help file, the console's and setup's windows).
+      tests=(-E '_NOT_BUILT|^wine_|^packages_|^help_file$|^tessary_(console|setup)_')
       ;;
     *) echo "usage: $0 [asan|tsan]..." >&2; exit 2 ;;
   esac

@@ -3,25 +3,75 @@
 #include <windows.h>
 #include <wininet.h>
 
+#include <memory>
+
 #include "system/wide_text_win32.h"
 
 namespace tessary {
 namespace {
 
-// Closes a WinInet handle when it goes out of scope.
-class InternetHandle {
- public:
-  explicit InternetHandle(HINTERNET handle) : handle_(handle) {}
-  ~InternetHandle() {
-    if (handle_ != nullptr) InternetCloseHandle(handle_);
+// WinInet's own time-outs apply to each send and receive, so a server that trickles its answer
+// could hold a blocking request for ever. The request runs in WinInet's asynchronous mode instead:
+// each call that does not complete at once is waited for until the whole request's deadline, and
+// when that passes its handles are closed, which is how pending WinInet work is cancelled. This
+// thread is the only one that calls WinInet with the handles; the status callback only reports.
+
+// What a pending call reports back. WinInet writes here until the call completes, which for a
+// call abandoned at the deadline may be after fnHttpGet has returned: an abandoned call's state is
+// therefore never freed (about a kilobyte, once per time-out).
+struct PendingCall {
+  PendingCall() = default;
+  ~PendingCall() {
+    if (completed != nullptr) CloseHandle(completed);
   }
-  InternetHandle(const InternetHandle&) = delete;
-  InternetHandle& operator=(const InternetHandle&) = delete;
-  HINTERNET get() const { return handle_; }
+  PendingCall(const PendingCall&) = delete;
+  PendingCall& operator=(const PendingCall&) = delete;
+  // Before each call, so that only that call's completion counts.
+  void fnArm() {
+    ResetEvent(completed);
+    result = {};
+  }
+
+  HANDLE completed = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  INTERNET_ASYNC_RESULT result{};
+  char buffer[1024];
+  DWORD received = 0;
+};
+
+void CALLBACK OnStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, DWORD) {
+  if (status != INTERNET_STATUS_REQUEST_COMPLETE) return;
+  auto* call = reinterpret_cast<PendingCall*>(context);
+  call->result = *static_cast<const INTERNET_ASYNC_RESULT*>(info);
+  SetEvent(call->completed);
+}
+
+class Deadline {
+ public:
+  explicit Deadline(std::chrono::milliseconds limit)
+      : limited_(limit.count() > 0), at_(std::chrono::steady_clock::now() + limit) {}
+  DWORD fnMillisecondsLeft() const {
+    if (!limited_) return INFINITE;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(at_ - std::chrono::steady_clock::now());
+    return left.count() > 0 ? static_cast<DWORD>(left.count()) : 0;
+  }
 
  private:
-  HINTERNET handle_;
+  bool limited_;
+  std::chrono::steady_clock::time_point at_;
 };
+
+enum class CallEnd { kSucceeded, kFailed, kExpired };
+
+// The end of a call that returned `returned`: at once, or once its completion is reported. On
+// kFailed `error` says why; on kExpired the call is still pending.
+CallEnd Await(BOOL returned, PendingCall& call, const Deadline& deadline, DWORD& error) {
+  if (returned) return CallEnd::kSucceeded;
+  error = GetLastError();
+  if (error != ERROR_IO_PENDING) return CallEnd::kFailed;
+  if (WaitForSingleObject(call.completed, deadline.fnMillisecondsLeft()) != WAIT_OBJECT_0) return CallEnd::kExpired;
+  error = call.result.dwError;
+  return call.result.dwResult != 0 ? CallEnd::kSucceeded : CallEnd::kFailed;
+}
 
 void SetTimeout(HINTERNET handle, DWORD option, std::chrono::milliseconds timeout) {
   if (timeout.count() <= 0) return;
@@ -36,35 +86,83 @@ HttpGetResult Failure(HttpGetResult result, DWORD error) {
   return result;
 }
 
+// The root handle of one request and, once open, its URL handle; closed in that order when the
+// request ends, or at once when it is abandoned (its pending call is then left its state).
+class RequestHandles {
+ public:
+  explicit RequestHandles(HINTERNET root) : root_(root) {}
+  ~RequestHandles() { fnClose(); }
+  RequestHandles(const RequestHandles&) = delete;
+  RequestHandles& operator=(const RequestHandles&) = delete;
+
+  HINTERNET root() const { return root_; }
+  HINTERNET url() const { return url_; }
+  void fnSetUrl(HINTERNET url) { url_ = url; }
+  void fnClose() {
+    if (url_ != nullptr) InternetCloseHandle(url_);
+    if (root_ != nullptr) InternetCloseHandle(root_);
+    url_ = root_ = nullptr;
+  }
+
+ private:
+  HINTERNET root_;
+  HINTERNET url_ = nullptr;
+};
+
+HttpGetResult Abandon(HttpGetResult result, RequestHandles& handles, std::unique_ptr<PendingCall> call) {
+  handles.fnClose();
+  (void)call.release();  // WinInet may still write to it: see PendingCall
+  result.body.clear();
+  return Failure(std::move(result), ERROR_INTERNET_TIMEOUT);
+}
+
 }  // namespace
 
 HttpGetResult fnHttpGet(const std::string& url, const HttpGetOptions& options) {
   HttpGetResult result;
-  const InternetHandle root(InternetOpenA(options.user_agent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
-  if (root.get() == nullptr) return Failure(std::move(result), GetLastError());
-  SetTimeout(root.get(), INTERNET_OPTION_CONNECT_TIMEOUT, options.connect_timeout);
-  SetTimeout(root.get(), INTERNET_OPTION_SEND_TIMEOUT, options.total_timeout);
-  SetTimeout(root.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, options.total_timeout);
-  // No flags: the WinInet cache may answer and no reload is forced. Declared after the root handle,
-  // so the URL handle is closed first.
-  const InternetHandle request(InternetOpenUrlA(root.get(), url.c_str(), nullptr, 0, 0, 0));
-  if (request.get() == nullptr) return Failure(std::move(result), GetLastError());
+  const Deadline deadline(options.total_timeout);
+  auto call = std::make_unique<PendingCall>();
+  if (call->completed == nullptr) return Failure(std::move(result), GetLastError());
+  RequestHandles handles(
+      InternetOpenA(options.user_agent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, INTERNET_FLAG_ASYNC));
+  if (handles.root() == nullptr) return Failure(std::move(result), GetLastError());
+  SetTimeout(handles.root(), INTERNET_OPTION_CONNECT_TIMEOUT, options.connect_timeout);
+  SetTimeout(handles.root(), INTERNET_OPTION_SEND_TIMEOUT, options.total_timeout);
+  SetTimeout(handles.root(), INTERNET_OPTION_RECEIVE_TIMEOUT, options.total_timeout);
+  InternetSetStatusCallbackA(handles.root(), OnStatus);
+  const auto context = reinterpret_cast<DWORD_PTR>(call.get());
+
+  // No flags: the WinInet cache may answer and no reload is forced.
+  DWORD error = 0;
+  call->fnArm();
+  HINTERNET opened = InternetOpenUrlA(handles.root(), url.c_str(), nullptr, 0, 0, context);
+  switch (Await(opened != nullptr, *call, deadline, error)) {
+    case CallEnd::kExpired:
+      return Abandon(std::move(result), handles, std::move(call));
+    case CallEnd::kFailed:
+      return Failure(std::move(result), error);
+    case CallEnd::kSucceeded:
+      handles.fnSetUrl(opened != nullptr ? opened : reinterpret_cast<HINTERNET>(call->result.dwResult));
+      break;
+  }
 
   DWORD status = 0;
   DWORD status_size = sizeof status;
-  if (HttpQueryInfoA(request.get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &status_size, nullptr)) {
+  if (HttpQueryInfoA(handles.url(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &status_size, nullptr)) {
     result.status = status;
   }
-  char buffer[1024];
-  DWORD received = 0;
   while (true) {
-    if (!InternetReadFile(request.get(), buffer, sizeof buffer, &received)) {
+    call->fnArm();
+    call->received = 0;
+    const BOOL read = InternetReadFile(handles.url(), call->buffer, sizeof call->buffer, &call->received);
+    const CallEnd end = Await(read, *call, deadline, error);
+    if (end == CallEnd::kExpired) return Abandon(std::move(result), handles, std::move(call));
+    if (end == CallEnd::kFailed) {
       result.outcome = HttpGetResult::Outcome::kBroken;
-      return Failure(std::move(result), GetLastError());
+      return Failure(std::move(result), error);
     }
-    if (received == 0) break;
-    result.body.append(buffer, received);
-    received = 0;
+    if (call->received == 0) break;
+    result.body.append(call->buffer, call->received);
   }
   result.outcome = HttpGetResult::Outcome::kAnswered;
   return result;

@@ -73,7 +73,9 @@ std::string FromUtf16(std::string_view bytes, bool big_endian) {
 }
 
 std::string FileText(std::string_view bytes) {
-  if (bytes.starts_with("\xEF\xBB\xBF")) return std::string(bytes.substr(3));
+  // A file marked as UTF-8 stays UTF-8: a byte that breaks it becomes U+FFFD, as the server would
+  // store it.
+  if (bytes.starts_with("\xEF\xBB\xBF")) return fnReplaceInvalidUtf8(bytes.substr(3), "\xEF\xBF\xBD");
   if (bytes.starts_with("\xFF\xFE")) return FromUtf16(bytes.substr(2), false);
   if (bytes.starts_with("\xFE\xFF")) return FromUtf16(bytes.substr(2), true);
   // Whatever is not valid UTF-8 is 8-bit text.

@@ -31,7 +31,8 @@ struct ImportLine {
 
 // The lines of an export file's bytes: a UTF-8 or UTF-16 file with its byte-order mark in that
 // encoding, a file without one as UTF-8 when it is valid UTF-8 and else in the Windows-1252 code
-// page (the 8-bit text of older exports). Lines end at LF, CR LF or CR; empty lines are passed over.
+// page (the 8-bit text of older exports). Bytes that break a file's encoding read as U+FFFD, so every
+// value read is UTF-8. Lines end at LF, CR LF or CR; empty lines are passed over.
 // A line holding an unescaped "\" in its ruta value is of the raw form and taken as it stands; any
 // other line has its values percent-decoded.
 std::vector<ImportLine> fnReadExportFile(std::string_view bytes);

@@ -8,15 +8,10 @@
 #include <QTimer>
 #include <QTreeView>
 
-#include <cstdio>
 #include <functional>
-#include <memory>
-#include <string>
 
-#include "console/core/console.h"
-#include "console/core/console_settings.h"
-#include "console/core/server_api.h"
 #include "console/qt/main_window.h"
+#include "tests/console/screenshot_console.h"
 #include "tests/console/test_server.h"
 #include "tests/temp_dir.h"
 #include "tests/widget_screenshot.h"
@@ -62,34 +57,13 @@ void Choose(QWidget* dialog, const QString& path) {
   }
 }
 
-}  // namespace
-
-int main(int argc, char* argv[]) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
-    return 2;
-  }
-  if (const std::string& refused = fnEnterTestNetwork(); !refused.empty()) {
-    std::fprintf(stderr, "no private network here (%s)\n", refused.c_str());
-    return 1;
-  }
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  const QString folder = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
-
+// Every picture, saved into `folder`; false when one could not be.
+bool Shoot(const QString& folder) {
   TTestServer server;
   TempDir dir;
-  const std::string conf = dir.dir() + "qeltessary.conf";
-  TConsoleSettings settings(SettingsLocation{conf, conf});
-  settings.fnApply("fs01.corp.example", 0);
-  // The window names the server by its name; the requests go to this machine's one.
-  TServerApi api([] { return std::string("127.0.0.1"); });
   QDir::setCurrent(QString::fromStdString(dir.dir()));  // where the file dialogs open
-  TConsole console(api);
-  TfrmMain window(console, settings);
-  window.show();
-  window.activateWindow();
-  window.fnSynchronize();
+  TScreenshotConsole console(dir.dir());
+  TfrmMain& window = console.Window();
   bool saved = Settle(window) && fnSaveScreenshot(&window, folder, "console-empty.png");
 
   fnServerAdd("0", "ana.garcia", "K", "\\\\fs01\\users\\ana.garcia");
@@ -142,5 +116,9 @@ int main(int argc, char* argv[]) {
   server.fnStop();
   window.fnSynchronize();
   saved = saved && Settle(window) && fnSaveScreenshot(&window, folder, "console-failed-sync.png");
-  return saved ? 0 : 1;
+  return saved;
 }
+
+}  // namespace
+
+int main(int argc, char* argv[]) { return fnRunScreenshots(argc, argv, Shoot); }

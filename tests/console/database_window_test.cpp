@@ -17,13 +17,10 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
-#include <memory>
 
-#include "console/core/console.h"
-#include "console/core/console_settings.h"
-#include "console/core/server_api.h"
 #include "console/qt/main_window.h"
 #include "tests/console/test_server.h"
+#include "tests/console/window_fixture.h"
 #include "tests/file_bytes.h"
 #include "tests/temp_dir.h"
 
@@ -68,7 +65,7 @@ class UrlRecorder : public QObject {
   void open(const QUrl& url) { opened << url; }
 };
 
-class DatabaseWindowTest : public QObject {
+class DatabaseWindowTest : public QObject, protected TWindowFixture {
   Q_OBJECT
 
  private slots:
@@ -83,49 +80,22 @@ class DatabaseWindowTest : public QObject {
   void helpOpensAtTheContentsAndTheDeployTopic();
 
  private:
-  QAction* Action(const char* name) const { return window_->findChild<QAction*>(name); }
   QStringList Messages() const {
     const QAbstractItemModel* model = window_->findChild<QTreeView*>("lvMensajes")->model();
     QStringList texts;
     for (int row = 0; row < model->rowCount(); ++row) texts << model->index(row, 0).data().toString();
     return texts;
   }
-  void WaitForCommand() { QTRY_VERIFY_WITH_TIMEOUT(!window_->Busy(), 20000); }
   void Synchronize() {
     window_->fnSynchronize();
     WaitForCommand();
   }
   QString Path(const char* name) const { return QString::fromStdString(dir_.dir()) + name; }
-
-  TempDir dir_;
-  std::unique_ptr<TTestServer> server_;
-  std::unique_ptr<TConsoleSettings> settings_;
-  std::unique_ptr<TServerApi> api_;
-  std::unique_ptr<TConsole> console_;
-  std::unique_ptr<TfrmMain> window_;
 };
 
-void DatabaseWindowTest::init() {
-  server_ = std::make_unique<TTestServer>();
-  const std::string conf = dir_.dir() + "qeltessary.conf";
-  std::ofstream(conf, std::ios::binary) << "[sumary]\r\ndata01=127.0.0.1\r\ndata03=0\r\n";
-  settings_ = std::make_unique<TConsoleSettings>(SettingsLocation{conf, conf});
-  api_ = std::make_unique<TServerApi>([this] { return settings_->Servidor(); });
-  console_ = std::make_unique<TConsole>(*api_);
-  window_ = std::make_unique<TfrmMain>(*console_, *settings_);
-  window_->show();
-  window_->activateWindow();
-  QVERIFY(QTest::qWaitForWindowActive(window_.get()));
-  Synchronize();
-}
+void DatabaseWindowTest::init() { fnOpenWindow("[sumary]\r\ndata01=127.0.0.1\r\ndata03=0\r\n"); }
 
-void DatabaseWindowTest::cleanup() {
-  window_.reset();
-  console_.reset();
-  api_.reset();
-  settings_.reset();
-  server_.reset();
-}
+void DatabaseWindowTest::cleanup() { fnCloseWindow(); }
 
 void DatabaseWindowTest::importAsksNamingLinesAndServerAndReportsFailedLinesInOrder() {
   const QString file = Path("three.db");

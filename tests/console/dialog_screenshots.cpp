@@ -14,12 +14,10 @@
 #include <functional>
 #include <string>
 
-#include "console/core/console.h"
-#include "console/core/console_settings.h"
-#include "console/core/server_api.h"
 #include "console/qt/add_user_form.h"
 #include "console/qt/main_window.h"
 #include "tests/console/next_modal.h"
+#include "tests/console/screenshot_console.h"
 #include "tests/console/test_server.h"
 #include "tests/temp_dir.h"
 #include "tests/widget_screenshot.h"
@@ -55,21 +53,8 @@ void WriteText(const std::string& path, const std::string& text) {
   std::fclose(file);
 }
 
-}  // namespace
-
-int main(int argc, char* argv[]) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
-    return 2;
-  }
-  if (const std::string& refused = fnEnterTestNetwork(); !refused.empty()) {
-    std::fprintf(stderr, "no private network here (%s)\n", refused.c_str());
-    return 1;
-  }
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  const QString folder = QString::fromLocal8Bit(argv[1]);
-
+// Every picture, saved into `folder`; false when one could not be.
+bool Shoot(const QString& folder) {
   TempDir dir;
   WriteText(dir.dir() + "directory.txt",
             "group Domain Users\ngroup Sales\ngroup Engineering\n"
@@ -85,16 +70,8 @@ int main(int argc, char* argv[]) {
   fnServerAdd("1", "sales", "P", "\\\\fs01\\sales-projects");
   fnServerAdd("1", "engineering", "X", "\\\\fs02\\engineering");
 
-  const std::string conf = dir.dir() + "qeltessary.conf";
-  TConsoleSettings settings(SettingsLocation{conf, conf});
-  settings.fnApply("fs01.corp.example", 0);
-  TServerApi api([] { return std::string("127.0.0.1"); });
-  TConsole console(api);
-  TfrmMain window(console, settings);
-  window.show();
-  window.activateWindow();
-  QTest::qWaitForWindowActive(&window);
-  window.fnSynchronize();
+  TScreenshotConsole console(dir.dir());
+  TfrmMain& window = console.Window();
   Settle(window);
 
   // The user picker, narrowed to the names holding "an".
@@ -133,5 +110,9 @@ int main(int argc, char* argv[]) {
   window.findChild<QAction*>("mnuConsolidate4")->trigger();
   Settle(window);
   QTest::qWait(200);
-  return saved ? 0 : 1;
+  return saved;
 }
+
+}  // namespace
+
+int main(int argc, char* argv[]) { return fnRunScreenshots(argc, argv, Shoot); }

@@ -16,17 +16,13 @@
 #include <cstdio>
 #include <functional>
 #include <future>
-#include <memory>
 
-#include "console/core/console.h"
-#include "console/core/console_settings.h"
-#include "console/core/server_api.h"
 #include "console/qt/add_network_drive_form.h"
 #include "console/qt/add_user_form.h"
 #include "console/qt/main_window.h"
 #include "tests/console/next_modal.h"
 #include "tests/console/test_server.h"
-#include "tests/temp_dir.h"
+#include "tests/console/window_fixture.h"
 
 using namespace tessary;
 using namespace tessary::console_testing;
@@ -62,7 +58,7 @@ void WriteText(const std::string& path, const std::string& text) {
 
 }  // namespace
 
-class DriveDialogsTest : public QObject {
+class DriveDialogsTest : public QObject, protected TWindowFixture {
   Q_OBJECT
 
  private slots:
@@ -78,46 +74,22 @@ class DriveDialogsTest : public QObject {
  private:
   QAbstractItemModel* Tree() const { return window_->findChild<QTreeView*>("tvUsersGroups")->model(); }
   QTreeView* List() const { return window_->findChild<QTreeView*>("lvNetworkDrives"); }
-  QAction* Action(const char* name) const { return window_->findChild<QAction*>(name); }
   QModelIndex Node(const QString& text) const {
     const QModelIndexList found =
         Tree()->match(Tree()->index(0, 0), Qt::DisplayRole, text, 1, Qt::MatchExactly | Qt::MatchRecursive);
     return found.isEmpty() ? QModelIndex() : found.front();
   }
-  void WaitForCommand() { QTRY_VERIFY_WITH_TIMEOUT(!window_->Busy(), 20000); }
-
-  TempDir dir_;
-  std::unique_ptr<TTestServer> server_;
-  std::unique_ptr<TConsoleSettings> settings_;
-  std::unique_ptr<TServerApi> api_;
-  std::unique_ptr<TConsole> console_;
-  std::unique_ptr<TfrmMain> window_;
 };
 
 void DriveDialogsTest::init() {
   WriteText(dir_.dir() + "directory.txt", "group Sales\ngroup IT\nuser alice: Sales\nuser albert: IT\nuser bob\n");
   WriteText(dir_.dir() + "directory.conf", "[directory]\nbackend=file\ndomain=CORP\nfile=directory.txt\n");
   qputenv("TESSARY_DIRECTORY_CONF", QByteArray::fromStdString(dir_.dir() + "directory.conf"));
-  server_ = std::make_unique<TTestServer>(dir_.dir() + "directory.conf");
-  const std::string conf = dir_.dir() + "qeltessary.conf";
-  WriteText(conf, "[sumary]\r\ndata01=127.0.0.1\r\ndata03=1\r\n");
-  settings_ = std::make_unique<TConsoleSettings>(SettingsLocation{conf, conf});
-  api_ = std::make_unique<TServerApi>([this] { return settings_->Servidor(); });
-  console_ = std::make_unique<TConsole>(*api_);
-  window_ = std::make_unique<TfrmMain>(*console_, *settings_);
-  window_->show();
-  window_->activateWindow();
-  QVERIFY(QTest::qWaitForWindowActive(window_.get()));
-  window_->fnSynchronize();
-  WaitForCommand();
+  fnOpenWindow("[sumary]\r\ndata01=127.0.0.1\r\ndata03=1\r\n", dir_.dir() + "directory.conf");
 }
 
 void DriveDialogsTest::cleanup() {
-  window_.reset();
-  console_.reset();
-  api_.reset();
-  settings_.reset();
-  server_.reset();
+  fnCloseWindow();
   qunsetenv("TESSARY_DIRECTORY_CONF");
 }
 

@@ -125,6 +125,17 @@ TEST(ExportFile, EncodingsOfTheFileAreRead) {
   }
 }
 
+TEST(ExportFile, BytesThatBreakAMarkedUtf8FileReadAsReplacementCharacters) {
+  // A raw line takes its values as they stand: without the replacement, its path would hold bytes
+  // that are no text, and never equal the path the server stores for it.
+  const std::vector<ImportLine> lines =
+      fnReadExportFile("\xEF\xBB\xBFtipo=0&username=jos\xC3\xA9&ruta=\\\\fs\\\xFF\xFEx\r\n");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_FALSE(lines[0].fault);
+  EXPECT_EQ(lines[0].pairs,
+            (QueryPairs{{"tipo", "0"}, {"username", "jos\xC3\xA9"}, {"ruta", "\\\\fs\\\xEF\xBF\xBD\xEF\xBF\xBDx"}}));
+}
+
 TEST(ExportFile, TheSameAssignmentIsKindNameLetterAndPath) {
   const AssignmentKey user = fnAssignmentKey(Row(0, "ana", "k", "\\\\fs\\a", "dom\\ana", "one"));
   EXPECT_EQ(user, fnAssignmentKey(Row(0, "ana", "K", "\\\\fs\\a", "other", "two")));

@@ -19,16 +19,13 @@
 #include <functional>
 #include <memory>
 
-#include "console/core/console.h"
-#include "console/core/console_settings.h"
-#include "console/core/server_api.h"
 #include "console/qt/loading_panel.h"
 #include "console/qt/main_window.h"
 #include "console/qt/preferences_form.h"
 #include "console/qt/shell_open.h"
 #include "tests/console/stub_server.h"
 #include "tests/console/test_server.h"
-#include "tests/temp_dir.h"
+#include "tests/console/window_fixture.h"
 
 using namespace tessary;
 using namespace tessary::console_testing;
@@ -53,7 +50,7 @@ QStringList Column(const QAbstractItemModel* model, int column, const QModelInde
 
 }  // namespace
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public QObject, protected TWindowFixture {
   Q_OBJECT
 
  private slots:
@@ -82,7 +79,6 @@ class MainWindowTest : public QObject {
   QStringList Messages() const {
     return Column(window_->findChild<QTreeView*>("lvMensajes")->model(), 0);
   }
-  QAction* Action(const char* name) const { return window_->findChild<QAction*>(name); }
   QString Label(const char* name) const { return window_->findChild<QLabel*>(name)->text(); }
   // Users and Groups folder contents as the tree shows them.
   QStringList Children(int folder) const {
@@ -94,7 +90,6 @@ class MainWindowTest : public QObject {
         Tree()->match(Tree()->index(0, 0), Qt::DisplayRole, text, 1, Qt::MatchExactly | Qt::MatchRecursive);
     return found.isEmpty() ? QModelIndex() : found.front();
   }
-  void WaitForCommand() { QTRY_VERIFY_WITH_TIMEOUT(!window_->Busy(), 20000); }
   // A full synchronisation through the keyboard, waited for.
   void Synchronize() {
     QTest::keyClick(window_.get(), Qt::Key_F5);
@@ -108,40 +103,11 @@ class MainWindowTest : public QObject {
     tree->setFocus();
     QTest::keyClick(tree, Qt::Key_Return);
   }
-
-  TempDir dir_;
-  std::string conf_;
-  std::unique_ptr<TTestServer> server_;
-  std::unique_ptr<TConsoleSettings> settings_;
-  std::unique_ptr<TServerApi> api_;
-  std::unique_ptr<TConsole> console_;
-  std::unique_ptr<TfrmMain> window_;
 };
 
-void MainWindowTest::init() {
-  server_ = std::make_unique<TTestServer>();
-  conf_ = dir_.dir() + "qeltessary.conf";
-  std::FILE* file = std::fopen(conf_.c_str(), "wb");
-  std::fputs("[sumary]\r\ndata01=127.0.0.1\r\ndata03=1\r\n", file);
-  std::fclose(file);
-  settings_ = std::make_unique<TConsoleSettings>(SettingsLocation{conf_, conf_});
-  api_ = std::make_unique<TServerApi>([this] { return settings_->Servidor(); });
-  console_ = std::make_unique<TConsole>(*api_);
-  window_ = std::make_unique<TfrmMain>(*console_, *settings_);
-  window_->show();
-  window_->activateWindow();
-  QVERIFY(QTest::qWaitForWindowActive(window_.get()));
-  window_->fnSynchronize();
-  WaitForCommand();
-}
+void MainWindowTest::init() { fnOpenWindow("[sumary]\r\ndata01=127.0.0.1\r\ndata03=1\r\n"); }
 
-void MainWindowTest::cleanup() {
-  window_.reset();
-  console_.reset();
-  api_.reset();
-  settings_.reset();
-  server_.reset();
-}
+void MainWindowTest::cleanup() { fnCloseWindow(); }
 
 void MainWindowTest::opensOnTheServersTreeWithItsCaption() {
   QCOMPARE(window_->windowTitle(), QString("Velmora v1.0"));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <string>
 
 #include "server/http_server.h"
@@ -35,6 +36,32 @@ TEST(HttpGetOnWinInet, GivesStatusAndBodyOrSaysWhyNot) {
   EXPECT_NE(refused.outcome, HttpGetResult::Outcome::kAnswered);
   EXPECT_EQ(refused.status, 0u);
   EXPECT_NE(refused.error, "");
+}
+
+TEST(HttpGetOnWinInet, ServerThatHoldsTheAnswerEndsAtTheWholeRequestLimit) {
+  TempDir dir;
+  TArchivoLog log(dir.dir() + "http.log");
+  std::promise<void> release;
+  const std::shared_future<void> released = release.get_future().share();
+  HttpServer server(
+      [released](const HttpRequest&) {
+        released.wait_for(20s);
+        return HttpAnswer{200, "text", "utf-8", "too late"};
+      },
+      log);
+  server.fnStart(0, "127.0.0.1");
+  const auto started = std::chrono::steady_clock::now();
+
+  const HttpGetResult held = fnHttpGet("http://127.0.0.1:" + std::to_string(server.Port()) + "/x.html",
+                                       {"TessaryTest", 2s, 1s});
+
+  const auto waited = std::chrono::steady_clock::now() - started;
+  release.set_value();
+  EXPECT_EQ(held.outcome, HttpGetResult::Outcome::kTimedOut) << held.error;
+  EXPECT_EQ(held.body, "");
+  EXPECT_NE(held.error, "");
+  EXPECT_GE(waited, 1s);
+  EXPECT_LT(waited, 10s) << "the whole-request limit did not end the wait";
 }
 
 const std::string kShell = "C:\\windows\\system32\\cmd.exe";

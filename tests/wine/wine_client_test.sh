@@ -6,7 +6,10 @@
 # provider, including the NETRESOURCE of each connection). Wine's registry gives M: and N: the
 # network drive type and J: the CD-ROM type, so the J-Z sweep has something to find.
 #
-#   wine_client_test.sh <TessaryCli.exe> <recording provider DLL> <TessarySvr>
+# Last, servers that hold a logon up (one accepts and never answers, one trickles a byte a second):
+# the client gives up at its whole-request limit of 30 s and fails as it does when nothing listens.
+#
+#   wine_client_test.sh <TessaryCli.exe> <recording provider DLL> <TessarySvr> <tessary_hung_server>
 #
 # Exit status: 0 passed, 1 failed, 77 skipped (no wine, or no way to make a network namespace; a
 # failure instead when CI is set).
@@ -15,14 +18,20 @@ set -euo pipefail
 client_exe=$(realpath "$1")
 provider_dll=$(realpath "$2")
 server=$(realpath "$3")
+hung_server=$(realpath "$4")
 
 # shellcheck source=wine_test_common.sh
 source "$(dirname "$0")/wine_test_common.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tessary-wine-XXXXXX")
 server_pid=""
+hung_pids=()
 cleanup() {
   [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+  for pid in "${hung_pids[@]}"; do
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null || true  # ended by the signal
+  done
   WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null || true
   rm -rf "$work"
 }
@@ -78,17 +87,42 @@ REG
 wine regedit /S "$work/setup.reg" >/dev/null 2>&1
 wineserver -w  # the drive types are read when Wine starts again
 
-# Runs the client with the given arguments; its trace goes to $work/trace, the provider's record of
-# calls to $work/calls, the exit status to $run_status.
+# Starts the client with the given arguments in the background as the run <name>; finish_client
+# collects it. Runs may overlap: each has files of its own.
+start_client() {  # name arguments...
+  local name=$1
+  shift
+  rm -f "$work/calls-$name" "$work/ended-$name"
+  (
+    started=$(date +%s%N)
+    set +e
+    TESSARY_PROVIDER_LOG="$work/calls-$name" TESSARY_PROVIDER_STUCK="N:" \
+      WINEDEBUG="-all,trace+relay,trace+mpr,warn+eventlog" wine "$client_exe" "$@" >/dev/null 2>"$work/trace-$name"
+    echo "$? $((($(date +%s%N) - started) / 1000000))" >"$work/ended-$name"
+  ) &
+}
+# Waits at most `seconds` for the run <name> to end (a run still going then is a failure, and Wine
+# is stopped). Gives its exit status in $run_status, how long it ran in $run_ms, the provider's
+# record of calls in $work/calls and the traced calls in $work/calls-traced.
+finish_client() {  # name seconds
+  local waited=0
+  while [ ! -s "$work/ended-$1" ] && [ "$waited" -lt $(($2 * 10)) ]; do
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  if [ ! -s "$work/ended-$1" ]; then
+    fail "$1: the client still runs after $2 s"
+    wineserver -k
+    for _ in $(seq 50); do [ -s "$work/ended-$1" ] && break; sleep 0.1; done
+  fi
+  read -r run_status run_ms <"$work/ended-$1" || { run_status=-1 run_ms=-1; }
+  touch "$work/calls-$1"
+  cp "$work/calls-$1" "$work/calls"
+  grep -aE ':Call (mpr|user32|wininet)\.|:warn:eventlog:' "$work/trace-$1" >"$work/calls-traced" || true
+}
 run_client() {
-  rm -f "$work/calls"
-  set +e
-  TESSARY_PROVIDER_LOG="$work/calls" TESSARY_PROVIDER_STUCK="N:" \
-    WINEDEBUG="-all,trace+relay,trace+mpr,warn+eventlog" wine "$client_exe" "$@" >/dev/null 2>"$work/trace"
-  run_status=$?
-  set -e
-  touch "$work/calls"
-  grep -aE ':Call (mpr|user32|wininet)\.|:warn:eventlog:' "$work/trace" >"$work/calls-traced" || true
+  start_client one "$@"
+  finish_client one 120
 }
 
 expect_status() {  # what expected
@@ -181,6 +215,42 @@ for arguments in "" "127.0.0.1 extra"; do
   expect_traced "about ($arguments)" '"QEL Velmora",00000040)'
   expect_not_traced "about ($arguments)" "InternetOpenUrlA"
   expect_not_traced "about ($arguments)" "mpr.WNet"
+done
+
+# --- 4. Servers that hold the logon up --------------------------------------------------------------
+# The client's whole-request limit is 30 s and nothing shortens it, so the two servers are met at
+# once, beside a client that finds nothing listening: its failure is the one to match. The real
+# server goes first (it listens on every address).
+kill "$server_pid" && wait "$server_pid" 2>/dev/null || true
+server_pid=""
+"$hung_server" 127.0.0.2 2560 silent >"$work/silent-server" &
+hung_pids+=($!)
+"$hung_server" 127.0.0.3 2560 trickle >"$work/trickle-server" &
+hung_pids+=($!)
+for _ in $(seq 100); do
+  grep -qs listening "$work/silent-server" && grep -qs listening "$work/trickle-server" && break
+  sleep 0.1
+done
+grep -qs listening "$work/silent-server" && grep -qs listening "$work/trickle-server" ||
+  fail "fixture: the hung servers do not listen"
+start_client silent 127.0.0.2
+start_client trickle 127.0.0.3
+start_client refused 127.0.0.4
+finish_client refused 60
+expect_not_traced "nothing listening" "mpr.WNet"
+refused_status=$run_status
+refused_boxes=$(grep -acF "user32.MessageBoxW(" "$work/calls-traced" || true)
+for held in silent trickle; do
+  # A client that waits for ever is stopped at 60 s; giving up takes 30 s and Wine's start.
+  finish_client "$held" 60
+  echo "$held server: the client gave up after $run_ms ms"
+  [ "$run_ms" -ge 30000 ] || fail "$held: the client gave up after $run_ms ms, before the 30 s limit"
+  [ "$run_ms" -lt 45000 ] || fail "$held: the client gave up only after $run_ms ms"
+  expect_status "$held" "$refused_status"
+  expect_traced "$held" "wininet.InternetOpenUrlA("
+  expect_traced_count "$held" "user32.MessageBoxW(" "$refused_boxes"
+  expect_not_traced "$held" "mpr.WNet"
+  [ -s "$work/calls" ] && fail "$held: the provider was called: $(cat "$work/calls")"
 done
 
 if [ "$failures" -gt 0 ]; then

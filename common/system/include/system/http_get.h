@@ -11,7 +11,7 @@ struct HttpGetOptions {
   std::string user_agent;
   // Zero: no limit of our own (the platform's defaults apply).
   std::chrono::milliseconds connect_timeout{0};  // to reach the server
-  std::chrono::milliseconds total_timeout{0};    // for the whole exchange (WinInet: for each send and receive)
+  std::chrono::milliseconds total_timeout{0};    // for the whole exchange, connecting included
 };
 
 struct HttpGetResult {
