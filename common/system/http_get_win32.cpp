@@ -49,9 +49,10 @@ class Deadline {
  public:
   explicit Deadline(std::chrono::milliseconds limit)
       : limited_(limit.count() > 0), at_(std::chrono::steady_clock::now() + limit) {}
+  // Rounded up, so that a wait for this long never ends before the deadline.
   DWORD fnMillisecondsLeft() const {
     if (!limited_) return INFINITE;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(at_ - std::chrono::steady_clock::now());
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(at_ - std::chrono::steady_clock::now());
     return left.count() > 0 ? static_cast<DWORD>(left.count()) : 0;
   }
 
@@ -68,7 +69,12 @@ CallEnd Await(BOOL returned, PendingCall& call, const Deadline& deadline, DWORD&
   if (returned) return CallEnd::kSucceeded;
   error = GetLastError();
   if (error != ERROR_IO_PENDING) return CallEnd::kFailed;
-  if (WaitForSingleObject(call.completed, deadline.fnMillisecondsLeft()) != WAIT_OBJECT_0) return CallEnd::kExpired;
+  // A timed wait may end a little early by the system's timer: only the deadline itself ends the call.
+  DWORD waited;
+  do {
+    waited = WaitForSingleObject(call.completed, deadline.fnMillisecondsLeft());
+  } while (waited == WAIT_TIMEOUT && deadline.fnMillisecondsLeft() > 0);
+  if (waited != WAIT_OBJECT_0) return CallEnd::kExpired;
   error = call.result.dwError;
   return call.result.dwResult != 0 ? CallEnd::kSucceeded : CallEnd::kFailed;
 }
