@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <deque>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -39,6 +40,9 @@ constexpr std::string_view kDeleteOne = "DELETE FROM tlbNetDrive WHERE netdrivei
 constexpr std::string_view kDeleteObject = "DELETE FROM tlbNetDrive WHERE (ndusername=?1) OR (ndgroupname=?1)";
 constexpr std::string_view kDeleteAll = "DELETE FROM MAIN.[tlbNetDrive]";
 constexpr std::string_view kSelectPasswords = "SELECT ndcuspass FROM tlbNetDrive WHERE ndcuspass <> ''";
+// A read transaction: the statements between them see one state of the file.
+constexpr std::string_view kBegin = "BEGIN";
+constexpr std::string_view kCommit = "COMMIT";
 
 // An integer field as received: an optional minus sign and decimal digits, within 64 bits.
 std::int64_t fnParseInteger(std::string_view field, std::string_view text) {
@@ -121,27 +125,6 @@ DriveAssignmentView fnViewRow(const SqliteStatement& row) {
   return view;
 }
 
-// Reads the current row into `assignment`, reusing its text buffers. `opener` null: the password
-// stays closed and the field empty.
-void fnReadRow(const SqliteStatement& row, PasswordOpener* opener, DriveAssignment& assignment) {
-  const DriveAssignmentView view = fnViewRow(row);
-  assignment.netdriveid = view.netdriveid;
-  assignment.ndtype = view.ndtype;
-  assignment.ndusername = view.ndusername;
-  assignment.ndgroupname = view.ndgroupname;
-  assignment.ndletter = view.ndletter;
-  assignment.ndpath = view.ndpath;
-  assignment.ndcususr = view.ndcususr;
-  assignment.ndcususer = view.ndcususer;
-  if (opener != nullptr) {
-    opener->fnOpen(row.fnColumnView(kPasswordColumn), assignment.ndcuspass);
-  } else {
-    assignment.ndcuspass.clear();
-  }
-  assignment.ndenabled = view.ndenabled;
-  assignment.nddeleted = view.nddeleted;
-}
-
 // Runs one store operation; whatever fails inside reaches the caller as EStoreError.
 template <typename Operation>
 auto fnGuarded(Operation&& operation) {
@@ -209,7 +192,8 @@ struct AssignmentStore::Impl {
       database.fnExecute("PRAGMA cache_size=-512");
     }
 
-    // Reset when handed out: a statement left mid-way would hold the file's state as it was.
+    // Reset when handed out: a statement left mid-way would hold the file's state as it was. The
+    // reference stays valid while the connection lives.
     SqliteStatement& fnStatement(std::string_view sql) {
       for (auto& [text, statement] : statements) {
         if (text == sql) {
@@ -221,7 +205,7 @@ struct AssignmentStore::Impl {
     }
 
     SqliteDatabase database;
-    std::vector<std::pair<std::string_view, SqliteStatement>> statements;  // ended before the database
+    std::deque<std::pair<std::string_view, SqliteStatement>> statements;  // ended before the database
   };
 
   // A reading connection used by one thread at a time, returned to the idle list afterwards.
@@ -240,15 +224,18 @@ struct AssignmentStore::Impl {
     }
     ~Reader() {
       if (!connection_) return;
-      for (auto& entry : connection_->statements) entry.second.fnReset();
+      fnResetStatements();
       const std::lock_guard<std::mutex> lock(impl_.mutex);
       impl_.idle_readers.push_back(std::move(connection_));
     }
     // Closes the connection instead of keeping it for the next reader.
     void fnDiscard() { connection_.reset(); }
+    // Ends what every statement was in the middle of, releasing the rows it held.
+    void fnResetStatements() {
+      for (auto& entry : connection_->statements) entry.second.fnReset();
+    }
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
-    SqliteDatabase& database() { return connection_->database; }
     // `sql` prepared on this connection; `sql` must outlive the store (a constant).
     SqliteStatement& statement(std::string_view sql) { return connection_->fnStatement(sql); }
 
@@ -257,20 +244,25 @@ struct AssignmentStore::Impl {
     std::unique_ptr<ReadingConnection> connection_;
   };
 
-  std::vector<DriveAssignment> fnSelect(std::string_view sql, std::optional<std::string_view> name,
-                                        PasswordField password) {
-    return fnGuarded([&] {
-      const Open open = fnOpened();
-      Reader reader(*this);
-      SqliteStatement& statement = reader.statement(sql);
-      if (name) statement.fnBindText(1, *name);
-      std::optional<PasswordOpener> opener;
-      if (password == PasswordField::kOpened) opener.emplace(open.key.fnOpener());
-      std::vector<DriveAssignment> rows;
-      while (statement.fnStep()) fnReadRow(statement, opener ? &*opener : nullptr, rows.emplace_back());
-      return rows;
-    });
-  }
+  // One read transaction on `reader`, ended when this is destroyed: every statement run meanwhile
+  // sees the same rows. Declared after the reader, so that it ends first.
+  class ReadTransaction {
+   public:
+    explicit ReadTransaction(Reader& reader) : reader_(reader) { reader_.statement(kBegin).fnStep(); }
+    ~ReadTransaction() {
+      reader_.fnResetStatements();  // a statement left mid-way, by an error, would keep the transaction's view
+      try {
+        reader_.statement(kCommit).fnStep();
+      } catch (const std::exception&) {
+        reader_.fnDiscard();  // still inside the transaction: of no use to the next reader
+      }
+    }
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+   private:
+    Reader& reader_;
+  };
 
   // Runs `bind` on the prepared `sql` and executes it on the one writing connection.
   template <typename Bind>
@@ -387,23 +379,16 @@ struct AssignmentStore::Impl {
 };
 
 struct ActiveRowCursor::State {
-  explicit State(AssignmentStore::Impl& impl) : opener(impl.fnOpened().key.fnOpener()), reader(impl) {
-    statement.emplace(reader.database().fnPrepare(kSelectActive));
-    // One read transaction for the cursor's life: every pass sees the same rows.
-    reader.database().fnExecute("BEGIN");
-  }
-  ~State() {
-    statement.reset();
-    try {
-      reader.database().fnExecute("COMMIT");
-    } catch (const std::exception&) {
-      reader.fnDiscard();  // still inside the transaction: of no use to the next reader
-    }
-  }
+  explicit State(AssignmentStore::Impl& impl)
+      : opener(impl.fnOpened().key.fnOpener()),
+        reader(impl),
+        transaction(reader),  // for the cursor's life: every pass sees the same rows
+        statement(&reader.statement(kSelectActive)) {}
 
   PasswordOpener opener;
   AssignmentStore::Impl::Reader reader;
-  std::optional<SqliteStatement> statement;
+  AssignmentStore::Impl::ReadTransaction transaction;
+  SqliteStatement* statement;
   bool at_end = false;
   std::string password;  // the current row's, opened
 };
@@ -459,7 +444,10 @@ void AssignmentStore::fnActivarAlmacenamiento() {
 }
 
 std::vector<DriveAssignment> AssignmentStore::fnListActive() {
-  return impl_->fnSelect(kSelectActive, std::nullopt, PasswordField::kOpened);
+  const std::unique_ptr<ActiveRowCursor> cursor = fnOpenActiveRows();
+  std::vector<DriveAssignment> rows;
+  for (DriveAssignmentView row; cursor->fnNext(row);) rows.push_back(fnAssignmentOf(row));
+  return rows;
 }
 
 std::unique_ptr<ActiveRowCursor> AssignmentStore::fnOpenActiveRows() {
@@ -468,12 +456,24 @@ std::unique_ptr<ActiveRowCursor> AssignmentStore::fnOpenActiveRows() {
   });
 }
 
-std::vector<DriveAssignment> AssignmentStore::fnListByUser(std::string_view user_name, PasswordField password) {
-  return impl_->fnSelect(kSelectByUser, user_name, password);
-}
-
-std::vector<DriveAssignment> AssignmentStore::fnListActiveByGroup(std::string_view group_name, PasswordField password) {
-  return impl_->fnSelect(kSelectActiveByGroup, group_name, password);
+void AssignmentStore::fnReadLogonRows(std::string_view user_name, const std::vector<std::string>& group_names,
+                                      const LogonRowVisitor& visit) {
+  fnGuarded([&] {
+    impl_->fnOpened();  // a store that is not open fails here
+    // One connection and one transaction for all the statements: a logon in many groups would
+    // otherwise take and release the file's read lock once per group.
+    Impl::Reader reader(*impl_);
+    const Impl::ReadTransaction transaction(reader);
+    SqliteStatement& own = reader.statement(kSelectByUser);
+    own.fnBindText(1, user_name);
+    while (own.fnStep()) visit(fnViewRow(own), LogonRowSource::kOwn);
+    SqliteStatement& group = reader.statement(kSelectActiveByGroup);
+    for (const std::string& name : group_names) {
+      group.fnReset();
+      group.fnBindText(1, name);
+      while (group.fnStep()) visit(fnViewRow(group), LogonRowSource::kGroup);
+    }
+  });
 }
 
 void AssignmentStore::fnAddAssignment(const AssignmentValues& values) {

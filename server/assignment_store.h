@@ -7,6 +7,7 @@
 // given as text that is empty or not -?[0-9]+ fail the same way before any statement runs.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -39,9 +40,11 @@ struct AssignmentValues {
   std::string nddeleted;  // used by fnUpdateAssignment only
 };
 
-// What a listing does with the stored ndcuspass: open it (a value that does not open fails the
-// listing with EStoreError), or leave it closed and give empty text, for callers that never use it.
-enum class PasswordField { kOpened, kLeftOut };
+// Where a row of a logon's reading comes from: the user's own rows, or those of one of its groups.
+enum class LogonRowSource { kOwn, kGroup };
+
+// Hears the rows of fnReadLogonRows one at a time; the views are valid only during the call.
+using LogonRowVisitor = std::function<void(const DriveAssignmentView& row, LogonRowSource source)>;
 
 // Every active row, in fnListActive's order, read one at a time from one unchanging view of the
 // store (changes made meanwhile are not seen), so that a long list never has to be held whole. Holds
@@ -85,18 +88,24 @@ class AssignmentStore {
   //
   // Then loads the passwords' key, making one only while the store holds no sealed password. A key
   // that is missing, unreadable or not the one the sealed passwords open with is logged with how
-  // to mend it; the store then stays open, but opening passwords (fnListActive and listings with
-  // PasswordField::kOpened) and storing a non-empty password throw EStoreError. No sealed value
-  // is touched, so putting the right key back and opening the store again makes them all readable.
+  // to mend it; the store then stays open, but opening passwords (fnListActive, fnOpenActiveRows)
+  // and storing a non-empty password throw EStoreError. No sealed value is touched, so putting the
+  // right key back and opening the store again makes them all readable.
   void fnActivarAlmacenamiento();
 
   std::vector<DriveAssignment> fnListActive();
   // The rows of fnListActive as a cursor. Throws EStoreError.
   std::unique_ptr<ActiveRowCursor> fnOpenActiveRows();
-  std::vector<DriveAssignment> fnListByUser(std::string_view user_name,
-                                            PasswordField password = PasswordField::kOpened);
-  std::vector<DriveAssignment> fnListActiveByGroup(std::string_view group_name,
-                                                   PasswordField password = PasswordField::kOpened);
+
+  // What a logon gets, in this order: every row whose ndusername is `user_name`, whatever its
+  // state (kOwn); then, for each of `group_names` in the order given, the enabled, undeleted rows
+  // whose ndgroupname is that name (kGroup). Each run is in ascending netdriveid; names are compared
+  // exactly. All of it is read in one unchanging view of the store, so a change made meanwhile is
+  // seen whole or not at all. ndcuspass is always empty: a drive list never carries a password, so
+  // the stored ones stay closed and one that does not open costs the user nothing.
+  // Throws EStoreError; an exception from `visit` ends the reading and reaches the caller.
+  void fnReadLogonRows(std::string_view user_name, const std::vector<std::string>& group_names,
+                       const LogonRowVisitor& visit);
 
   void fnAddAssignment(const AssignmentValues& values);
   void fnUpdateAssignment(std::string_view netdriveid, const AssignmentValues& values);

@@ -1,5 +1,7 @@
 #include "server/drive_resolution.h"
 
+#include <vector>
+
 #include "directory/directory.h"
 #include "protocol/record_text.h"
 #include "server/assignment_store.h"
@@ -9,21 +11,22 @@ namespace tessary {
 
 std::string fnDrivesByUser(AssignmentStore& store, Directory* directory, std::string_view domain,
                            std::string_view user_name) {
-  std::string records;
-  records.reserve(512);  // a typical list at once rather than by repeated growth
-  // The passwords stay closed: a value that no longer opens (damaged, or a store restored beside
-  // another key file) must not cost a user the drives of a list that never carries it.
-  for (const DriveAssignment& row : store.fnListByUser(user_name, PasswordField::kLeftOut)) {
-    fnAppendFullRecord(records, row);
-  }
+  // The directory first: it may wait on the network, and no store connection is held meanwhile.
+  std::vector<std::string> groups;
   if (directory != nullptr) {
     fnInitDirectoryThread();
-    for (const std::string& group : directory->ListUserGroups(domain, user_name)) {
-      for (const DriveAssignment& row : store.fnListActiveByGroup(fnLowerAscii(fnTrim(group)), PasswordField::kLeftOut)) {
-        fnAppendGroupRecord(records, row);
-      }
-    }
+    groups = directory->ListUserGroups(domain, user_name);
+    for (std::string& group : groups) group = fnLowerAscii(fnTrimView(group));
   }
+  std::string records;
+  records.reserve(512);  // a typical list at once rather than by repeated growth
+  store.fnReadLogonRows(user_name, groups, [&records](const DriveAssignmentView& row, LogonRowSource source) {
+    if (source == LogonRowSource::kOwn) {
+      fnAppendFullRecord(records, row);
+    } else {
+      fnAppendGroupRecord(records, row);
+    }
+  });
   return fnDriveListText(records);
 }
 

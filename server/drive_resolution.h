@@ -19,7 +19,8 @@ class Directory;
 //     directory, no group records.
 // The records make a drive list body (fnDriveListText): empty text when there is none.
 // Throws when the store or the directory fails: a partial list would make the client remove drives
-// the user still has. Runs on any request thread; the directory calls hold no store lock.
+// the user still has. Runs on any request thread. The directory is asked first, while nothing of
+// the store is held; then all the rows are read in one view of the store (fnReadLogonRows).
 std::string fnDrivesByUser(AssignmentStore& store, Directory* directory, std::string_view domain,
                            std::string_view user_name);
 

@@ -15,8 +15,10 @@
 #include <thread>
 #include <vector>
 
+#include "server/password_cipher.h"
 #include "system/archivo_log.h"
 #include "tests/log_messages.h"
+#include "tests/logon_rows.h"
 #include "tests/sqlite_raw.h"
 #include "tests/temp_dir.h"
 
@@ -47,6 +49,16 @@ std::vector<std::int64_t> Ids(const std::vector<DriveAssignment>& rows) {
   return ids;
 }
 
+// The opened password of the one row of `user` in the full listing, the one listing that opens them.
+std::string ListedPassword(AssignmentStore& store, const std::string& user) {
+  std::vector<std::string> passwords;
+  for (const DriveAssignment& row : store.fnListActive()) {
+    if (row.ndusername == user) passwords.push_back(row.ndcuspass);
+  }
+  EXPECT_EQ(passwords.size(), 1u) << user;
+  return passwords.empty() ? "" : passwords.front();
+}
+
 // A store opened in a fresh system folder, logging into that folder.
 class StoreTest : public ::testing::Test {
  protected:
@@ -55,11 +67,19 @@ class StoreTest : public ::testing::Test {
   std::string DatabasePath() const { return dir_.dir() + "netdrivebd.db3"; }
   std::string LogText() const { return ReadFile(dir_.dir() + "netdrivebd.log"); }
 
-  // The one row of `user`, which the test added.
+  // The one row of `user`, which the test added; its password is not opened.
   DriveAssignment OnlyRowOf(const std::string& user) {
-    const auto rows = store_.fnListByUser(user);
+    const auto rows = fnOwnRows(store_, user);
     EXPECT_EQ(rows.size(), 1u) << user;
     return rows.empty() ? DriveAssignment{} : rows.front();
+  }
+
+  // The password stored in row `id`, opened with the store's key file: no listing gives the
+  // password of a row that is switched off or deleted.
+  std::string StoredPassword(std::int64_t id) const {
+    const auto stored =
+        RawQuery(DatabasePath(), "SELECT ndcuspass FROM tlbNetDrive WHERE netdriveid=" + std::to_string(id));
+    return PasswordCipher(dir_.dir(), KeyCreation::kForbidden).fnUnseal(stored.at(0).at(0).value_or(""));
   }
 
   TempDir dir_;
@@ -126,7 +146,7 @@ TEST_F(StoreTest, AddedValuesComeBackUnchanged) {
   EXPECT_EQ(row.ndpath, values.ndpath);
   EXPECT_EQ(row.ndcususr, 1);
   EXPECT_EQ(row.ndcususer, values.ndcususer);
-  EXPECT_EQ(row.ndcuspass, values.ndcuspass);
+  EXPECT_EQ(ListedPassword(store_, values.ndusername), values.ndcuspass);
   EXPECT_EQ(row.ndenabled, 1) << "default";
   EXPECT_EQ(row.nddeleted, 0) << "default";
 
@@ -153,7 +173,7 @@ TEST_F(StoreTest, IdsAreNeverGivenTwiceEvenAfterClearing) {
 TEST_F(StoreTest, UserListKeepsSwitchedOffRowsActiveListsDoNot) {
   store_.fnActivarAlmacenamiento();
   for (const char* letter : {"J", "K", "L", "M"}) store_.fnAddAssignment(Values("ana", "ventas", letter));
-  const auto ids = Ids(store_.fnListByUser("ana"));
+  const auto ids = Ids(fnOwnRows(store_, "ana"));
   ASSERT_EQ(ids.size(), 4u);
   // J stays in force; K is switched off, L marked deleted, M switched off by a value other than 0.
   const std::vector<std::pair<const char*, const char*>> states = {{"1", "0"}, {"0", "0"}, {"1", "1"}, {"2", "0"}};
@@ -165,11 +185,11 @@ TEST_F(StoreTest, UserListKeepsSwitchedOffRowsActiveListsDoNot) {
     store_.fnUpdateAssignment(std::to_string(ids[i]), values);
   }
 
-  const auto all = store_.fnListByUser("ana");
+  const auto all = fnOwnRows(store_, "ana");
   EXPECT_EQ(Ids(all), ids) << "every row, ascending";
   EXPECT_EQ(all[1].ndenabled, 0);
   EXPECT_EQ(all[2].nddeleted, 1);
-  for (const auto& active : {store_.fnListActive(), store_.fnListActiveByGroup("ventas")}) {
+  for (const auto& active : {store_.fnListActive(), fnActiveGroupRows(store_, "ventas")}) {
     ASSERT_EQ(active.size(), 1u);
     EXPECT_EQ(active[0].netdriveid, ids[0]);
     EXPECT_EQ(active[0].ndletter, "J");
@@ -180,13 +200,71 @@ TEST_F(StoreTest, NamesAreComparedExactly) {
   store_.fnActivarAlmacenamiento();
   store_.fnAddAssignment(Values("ana", "ventas"));
   for (const char* other : {"Ana", "ANA", " ana", "ana ", "an"}) {
-    EXPECT_TRUE(store_.fnListByUser(other).empty()) << other;
+    EXPECT_TRUE(fnOwnRows(store_, other).empty()) << other;
   }
   for (const char* other : {"Ventas", "ventas ", "VENTAS", "venta"}) {
-    EXPECT_TRUE(store_.fnListActiveByGroup(other).empty()) << other;
+    EXPECT_TRUE(fnActiveGroupRows(store_, other).empty()) << other;
   }
-  EXPECT_EQ(store_.fnListByUser("ana").size(), 1u);
-  EXPECT_EQ(store_.fnListActiveByGroup("ventas").size(), 1u);
+  EXPECT_EQ(fnOwnRows(store_, "ana").size(), 1u);
+  EXPECT_EQ(fnActiveGroupRows(store_, "ventas").size(), 1u);
+}
+
+// A logon reads its rows in one view of the store: changes made while it reads, here by the reader
+// itself between the user's rows and the groups', are seen by the next logon, not half by this one.
+TEST_F(StoreTest, ALogonReadsOneViewOfTheStore) {
+  store_.fnActivarAlmacenamiento();
+  store_.fnAddAssignment(Values("ana", "ana", "K"));
+  store_.fnAddAssignment(Values("otro", "soporte", "T"));
+  store_.fnAddAssignment(Values("otro", "ventas", "S"));
+  const std::int64_t soporte = fnActiveGroupRows(store_, "soporte").at(0).netdriveid;
+
+  const auto letters_and_sources = [](const std::vector<LogonRow>& rows) {
+    std::vector<std::pair<std::string, LogonRowSource>> seen;
+    for (const LogonRow& row : rows) seen.emplace_back(row.row.ndletter, row.source);
+    return seen;
+  };
+  std::vector<LogonRow> during;
+  bool changed = false;
+  store_.fnReadLogonRows("ana", {"ventas", "soporte"}, [&](const DriveAssignmentView& row, LogonRowSource source) {
+    during.push_back({fnAssignmentOf(row), source});
+    if (changed) return;
+    changed = true;
+    store_.fnAddAssignment(Values("ana", "ana", "L"));
+    store_.fnAddAssignment(Values("otro", "ventas", "U"));
+    AssignmentValues off = Values("otro", "soporte", "T");
+    off.ndenabled = "0";
+    store_.fnUpdateAssignment(std::to_string(soporte), off);
+  });
+  using Seen = std::vector<std::pair<std::string, LogonRowSource>>;
+  constexpr LogonRowSource kOwn = LogonRowSource::kOwn;
+  constexpr LogonRowSource kGroup = LogonRowSource::kGroup;
+  EXPECT_EQ(letters_and_sources(during), (Seen{{"K", kOwn}, {"S", kGroup}, {"T", kGroup}}))
+      << "own rows, then the groups in the order given";
+  EXPECT_EQ(letters_and_sources(fnLogonRows(store_, "ana", {"ventas", "soporte"})),
+            (Seen{{"K", kOwn}, {"L", kOwn}, {"S", kGroup}, {"U", kGroup}}));
+}
+
+// A reading cut short by an error must not leave its connection inside the old view, or every
+// later logon on it would miss what changed since.
+TEST_F(StoreTest, ALogonReadingCutShortLeavesNoOldViewBehind) {
+  store_.fnActivarAlmacenamiento();
+  store_.fnAddAssignment(Values("ana", "ana", "K"));
+  store_.fnAddAssignment(Values("otro", "ventas", "S"));
+  for (const LogonRowSource failing : {LogonRowSource::kOwn, LogonRowSource::kGroup}) {
+    SCOPED_TRACE(failing == LogonRowSource::kOwn ? "fails at an own row" : "fails at a group row");
+    const auto fail = [&](const DriveAssignmentView&, LogonRowSource source) {
+      if (source == failing) throw std::runtime_error("the answer cannot be written");
+    };
+    try {
+      store_.fnReadLogonRows("ana", {"ventas"}, fail);
+      ADD_FAILURE() << "no error";
+    } catch (const EStoreError& error) {
+      EXPECT_STREQ(error.what(), "the answer cannot be written");
+    }
+    const std::size_t before = fnLogonRows(store_, "ana", {"ventas"}).size();
+    store_.fnAddAssignment(Values("otro", "ventas", "U"));
+    EXPECT_EQ(fnLogonRows(store_, "ana", {"ventas"}).size(), before + 1) << "the next logon sees the new row";
+  }
 }
 
 TEST_F(StoreTest, BadIntegerFieldsFailAndChangeNothing) {
@@ -231,7 +309,7 @@ TEST_F(StoreTest, BadIntegerFieldsFailAndChangeNothing) {
     EXPECT_EQ(row.ndenabled, number) << text;
   }
   store_.fnDeleteAssignment("00" + id);
-  EXPECT_TRUE(store_.fnListByUser("numeros").empty());
+  EXPECT_TRUE(fnOwnRows(store_, "numeros").empty());
 }
 
 TEST_F(StoreTest, UpdateSetsTenColumnsAndMissingRowsAreNoError) {
@@ -251,19 +329,19 @@ TEST_F(StoreTest, UpdateSetsTenColumnsAndMissingRowsAreNoError) {
   EXPECT_EQ(row.ndpath, "\\\\other\\x");
   EXPECT_EQ(row.ndcususr, 1);
   EXPECT_EQ(row.ndcususer, "svc");
-  EXPECT_EQ(row.ndcuspass, "clave");
+  EXPECT_EQ(StoredPassword(row.netdriveid), "clave");
   EXPECT_EQ(row.ndenabled, 0);
   EXPECT_EQ(row.nddeleted, 1);
-  EXPECT_TRUE(store_.fnListByUser("ana").empty());
+  EXPECT_TRUE(fnOwnRows(store_, "ana").empty());
 
   const std::string missing = std::to_string(luis.netdriveid + 100);
   EXPECT_NO_THROW(store_.fnUpdateAssignment(missing, Values("nadie", "nadie")));
   EXPECT_NO_THROW(store_.fnDeleteAssignment(missing));
-  EXPECT_TRUE(store_.fnListByUser("nadie").empty());
+  EXPECT_TRUE(fnOwnRows(store_, "nadie").empty());
   EXPECT_EQ(OnlyRowOf("luis").ndpath, luis.ndpath);
 
   store_.fnDeleteAssignment(std::to_string(luis.netdriveid));
-  EXPECT_TRUE(store_.fnListByUser("luis").empty());
+  EXPECT_TRUE(fnOwnRows(store_, "luis").empty());
   EXPECT_EQ(OnlyRowOf("ana2").netdriveid, ana.netdriveid);
 }
 
@@ -298,7 +376,7 @@ TEST_F(StoreTest, ExistingFileIsOpenedAsItIs) {
   EXPECT_EQ(row.netdriveid, 41);
   EXPECT_EQ(row.ndgroupname, "") << "NULL reads as empty text";
   EXPECT_EQ(row.ndpath, "");
-  EXPECT_EQ(row.ndcuspass, "clave antigua") << "a plain value from an older file reads back";
+  EXPECT_EQ(StoredPassword(row.netdriveid), "clave antigua") << "a plain value from an older file reads back";
   EXPECT_FALSE(row.ndenabled.has_value());
   EXPECT_FALSE(row.nddeleted.has_value());
   EXPECT_TRUE(RawQuery(DatabasePath(), "SELECT name FROM sqlite_master WHERE type='index' AND name LIKE 'indice%'")
@@ -315,7 +393,7 @@ TEST_F(StoreTest, PasswordIsSealedAtRest) {
     values.ndcuspass = secret;
     store_.fnAddAssignment(values);
   }
-  EXPECT_EQ(OnlyRowOf("ana").ndcuspass, secret);
+  EXPECT_EQ(ListedPassword(store_, "ana"), secret);
 
   const auto raw = RawQuery(DatabasePath(), "SELECT ndcuspass FROM tlbNetDrive ORDER BY netdriveid");
   ASSERT_EQ(raw.size(), 2u);
@@ -337,7 +415,7 @@ TEST_F(StoreTest, PasswordIsSealedAtRest) {
   TArchivoLog other_log(dir_.dir() + "otro.log");
   AssignmentStore reopened(dir_.dir(), other_log);
   reopened.fnActivarAlmacenamiento();
-  EXPECT_EQ(reopened.fnListByUser("luis").at(0).ndcuspass, secret);
+  EXPECT_EQ(ListedPassword(reopened, "luis"), secret);
 }
 
 TEST_F(StoreTest, TamperedPasswordFailsTheReadingOperation) {
@@ -352,9 +430,9 @@ TEST_F(StoreTest, TamperedPasswordFailsTheReadingOperation) {
   tampered[tampered.size() / 2] = tampered[tampered.size() / 2] == 'A' ? 'B' : 'A';
   RawQuery(DatabasePath(), "UPDATE tlbNetDrive SET ndcuspass='" + tampered + "' WHERE ndusername='ana'");
 
-  EXPECT_THROW(store_.fnListByUser("ana"), EStoreError);
   EXPECT_THROW(store_.fnListActive(), EStoreError);
-  EXPECT_EQ(store_.fnListByUser("luis").size(), 1u) << "other rows still read";
+  EXPECT_EQ(fnOwnRows(store_, "luis").size(), 1u) << "other rows still read";
+  EXPECT_EQ(fnOwnRows(store_, "ana").size(), 1u) << "a logon never opens the password";
 }
 
 // A key file moved away, or replaced by another, must not cost the sealed passwords: no key is made
@@ -404,20 +482,20 @@ TEST_F(StoreTest, AMissingOrForeignKeyKeepsTheSealedPasswords) {
     if (!test_case.key_bytes.empty()) EXPECT_EQ(ReadFile(key_file), test_case.key_bytes) << "never replaced";
 
     EXPECT_THROW(reopened.fnListActive(), EStoreError);
-    EXPECT_EQ(reopened.fnListByUser("ana", PasswordField::kLeftOut).size(), 1u);
+    EXPECT_EQ(fnOwnRows(reopened, "ana").size(), 1u);
     AssignmentValues another_password = with_password;
     another_password.ndusername = "eva";
     EXPECT_THROW(reopened.fnAddAssignment(another_password), EStoreError);
     EXPECT_THROW(reopened.fnUpdateAssignment(std::to_string(OnlyRowOf("luis").netdriveid), another_password),
                  EStoreError);
-    EXPECT_TRUE(reopened.fnListByUser("eva", PasswordField::kLeftOut).empty()) << "nothing stored";
+    EXPECT_TRUE(fnOwnRows(reopened, "eva").empty()) << "nothing stored";
     // Changes that give no password need no key.
     reopened.fnAddAssignment(Values("eva", "eva"));
-    const auto eva = reopened.fnListByUser("eva", PasswordField::kLeftOut);
+    const auto eva = fnOwnRows(reopened, "eva");
     ASSERT_EQ(eva.size(), 1u);
     AssignmentValues moved = Values("eva", "eva", "M");
     reopened.fnUpdateAssignment(std::to_string(eva[0].netdriveid), moved);
-    EXPECT_EQ(reopened.fnListByUser("eva", PasswordField::kLeftOut).at(0).ndletter, "M");
+    EXPECT_EQ(fnOwnRows(reopened, "eva").at(0).ndletter, "M");
     reopened.fnDeleteObject("eva");
     EXPECT_EQ(RawQuery(DatabasePath(), select_sealed).at(0).at(0).value(), sealed) << "the sealed value is kept";
   }
@@ -430,10 +508,10 @@ TEST_F(StoreTest, AMissingOrForeignKeyKeepsTheSealedPasswords) {
   AssignmentStore mended(dir_.dir(), log);
   mended.fnActivarAlmacenamiento();
   EXPECT_EQ(fnLogMessages(log_file), std::vector<std::string>{"Base de datos local abierto: " + DatabasePath()});
-  EXPECT_EQ(mended.fnListByUser("ana").at(0).ndcuspass, "secreto");
+  EXPECT_EQ(ListedPassword(mended, "ana"), "secreto");
   with_password.ndusername = "eva";
   mended.fnAddAssignment(with_password);
-  EXPECT_EQ(mended.fnListByUser("eva").at(0).ndcuspass, "secreto");
+  EXPECT_EQ(ListedPassword(mended, "eva"), "secreto");
 }
 
 TEST_F(StoreTest, AnEmptyPasswordStaysEmptyAndNeedsNoKey) {
@@ -454,7 +532,7 @@ TEST_F(StoreTest, AnEmptyPasswordStaysEmptyAndNeedsNoKey) {
   with_password.ndcuspass = "secreto";
   reopened.fnAddAssignment(with_password);
   EXPECT_EQ(reopened.fnListActive().size(), 2u);
-  EXPECT_EQ(reopened.fnListByUser("luis").at(0).ndcuspass, "secreto");
+  EXPECT_EQ(ListedPassword(reopened, "luis"), "secreto");
 }
 
 TEST(StoreOpenFailure, IsLoggedAndEveryOperationFails) {
@@ -482,8 +560,7 @@ TEST(StoreOpenFailure, IsLoggedAndEveryOperationFails) {
     EXPECT_EQ(text.find("abierto"), std::string::npos);
 
     EXPECT_THROW(store.fnListActive(), EStoreError);
-    EXPECT_THROW(store.fnListByUser("ana"), EStoreError);
-    EXPECT_THROW(store.fnListActiveByGroup("ventas"), EStoreError);
+    EXPECT_THROW(fnLogonRows(store, "ana", {"ventas"}), EStoreError);
     EXPECT_THROW(store.fnAddAssignment(Values("ana", "ventas")), EStoreError);
     EXPECT_THROW(store.fnUpdateAssignment("1", Values("ana", "ventas")), EStoreError);
     EXPECT_THROW(store.fnDeleteAssignment("1"), EStoreError);
@@ -508,7 +585,7 @@ TEST_F(StoreTest, FailedCreationLeavesNoFileBehind) {
   AssignmentStore next_start(dir_.dir(), log_);
   next_start.fnActivarAlmacenamiento();
   next_start.fnAddAssignment(Values("ana", "ventas"));
-  EXPECT_EQ(next_start.fnListByUser("ana").size(), 1u);
+  EXPECT_EQ(fnOwnRows(next_start, "ana").size(), 1u);
 }
 
 TEST_F(StoreTest, ConcurrentWritersAndReadersLoseNothing) {
@@ -536,9 +613,11 @@ TEST_F(StoreTest, ConcurrentWritersAndReadersLoseNothing) {
       threads.emplace_back([&] {
         for (int i = 0; i < 30; ++i) {
           try {
-            for (const auto& row : store_.fnListActiveByGroup("todos")) {
+            for (const auto& row : store_.fnListActive()) {
               if (row.ndcuspass != "p" + row.ndpath.substr(6)) failed = true;
             }
+            const auto group_ids = Ids(fnActiveGroupRows(store_, "todos"));
+            if (!std::is_sorted(group_ids.begin(), group_ids.end())) failed = true;
           } catch (const std::exception&) {
             failed = true;
           }
@@ -551,7 +630,7 @@ TEST_F(StoreTest, ConcurrentWritersAndReadersLoseNothing) {
   std::set<std::int64_t> ids;
   for (int w = 0; w < kWriters; ++w) {
     std::set<std::string> paths;
-    for (const auto& row : store_.fnListByUser("hilo" + std::to_string(w))) {
+    for (const auto& row : fnOwnRows(store_, "hilo" + std::to_string(w))) {
       EXPECT_TRUE(ids.insert(row.netdriveid).second) << row.netdriveid;
       paths.insert(row.ndpath);
     }
@@ -625,7 +704,7 @@ TEST(StoreWriteAheadLog, StaysBoundedWhileReadsKeepOverlapping) {
   EXPECT_GT(grown, 4 * kLimit) << "the writes must have been enough to pass the limit several times";
   // One commit may take the log past the limit before the checkpoint after it.
   EXPECT_LE(largest, kLimit + 64 * 1024);
-  EXPECT_EQ(store.fnListActiveByGroup("todos").size(), static_cast<std::size_t>(kWrites));
+  EXPECT_EQ(fnActiveGroupRows(store, "todos").size(), static_cast<std::size_t>(kWrites));
 }
 
 }  // namespace

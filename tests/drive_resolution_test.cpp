@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "directory/directory.h"
 #include "directory/file_directory.h"
@@ -81,6 +84,40 @@ TEST_F(DriveResolutionTest, WithoutDirectoryOrGroupsOnlyOwnRecordsComeBack) {
   EXPECT_EQ(fnDrivesByUser(store_, nullptr, "contoso", "nadie"), "");
 }
 
+// A directory that answers `groups` after running `meanwhile`, as if the store changed while the
+// directory was slow to answer.
+class SlowDirectory : public Directory {
+ public:
+  SlowDirectory(std::vector<std::string> groups, std::function<void()> meanwhile)
+      : groups_(std::move(groups)), meanwhile_(std::move(meanwhile)) {}
+  std::vector<std::string> ListUserGroups(std::string_view, std::string_view) override {
+    meanwhile_();
+    return groups_;
+  }
+  std::vector<std::string> ListDomainObjects(std::string_view, DirectoryClass) override { return {}; }
+  void ReadDomainInfo(tInfo&) override {}
+
+ private:
+  std::vector<std::string> groups_;
+  std::function<void()> meanwhile_;
+};
+
+// The store is read after the directory has answered, all of it at once: a change made while the
+// directory was being asked is in the list whole, the user's rows as well as the groups'.
+TEST_F(DriveResolutionTest, TheStoreIsReadAfterTheDirectoryAnswers) {
+  const auto own = AddRow(UserRow("eva", "K", "\\\\fs\\k"));
+  std::int64_t added_own = 0;
+  std::int64_t added_group = 0;
+  SlowDirectory directory({" Ventas "}, [&] {
+    added_own = AddRow(UserRow("eva", "L", "\\\\fs\\l"));
+    added_group = AddRow(GroupRow("ventas", "S", "\\\\fs\\s"));
+  });
+  const std::string answer = fnDrivesByUser(store_, &directory, "contoso", "eva");
+  EXPECT_EQ(answer,
+            "VIDIRAZ2015|" + Id(own) + ";0;eva;eva;K;\\\\fs\\k;0;;;1;0|" + Id(added_own) +
+                ";0;eva;eva;L;\\\\fs\\l;0;;;1;0|" + Id(added_group) + ";1;ventas;ventas;S;\\\\fs\\s;1;0|");
+}
+
 TEST_F(DriveResolutionTest, GroupRecordsAloneStillCarryTheToken) {
   const auto ventas = AddRow(GroupRow("ventas", "S", "\\\\fs\\s"));
   EXPECT_EQ(Drives("eva"), "VIDIRAZ2015|" + Id(ventas) + ";1;ventas;ventas;S;\\\\fs\\s;1;0|");
@@ -124,8 +161,8 @@ TEST_F(DriveResolutionTest, ForeignKeyFileFailsOnlyWhatCarriesPasswords) {
   EXPECT_EQ(all.status, 500u);
   EXPECT_EQ(all.body, "");
   EXPECT_EQ(LastLogMessage(), "ERROR!! stored password is damaged or was sealed under another key");
-  EXPECT_THROW(restored.fnListByUser("ana"), EStoreError) << "a listing that opens passwords still fails";
-  EXPECT_EQ(restored.fnListByUser("ana", PasswordField::kLeftOut).at(0).ndcuspass, "");
+  EXPECT_THROW(restored.fnListActive(), EStoreError) << "a listing that opens passwords still fails";
+  EXPECT_EQ(fnOwnRows(restored, "ana").at(0).ndcuspass, "");
 }
 
 }  // namespace

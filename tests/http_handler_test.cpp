@@ -116,7 +116,7 @@ TEST_F(HttpHandlerTest, AddedAssignmentComesBackAsFullRecordWhateverTheKeyCase) 
 TEST_F(HttpHandlerTest, DecodesValuesBeforeStoringThem) {
   ExpectDone(Get("/adddrive.html?tipo=0&username=jos%C3%A9&groupname=jos%u00e9&letra=K"
                  "&ruta=%5C%5Cserver%5Cshare+one&ouser=0&ousername=&ouserpass="));
-  const auto rows = store_.fnListByUser("jos\xC3\xA9");
+  const auto rows = fnOwnRows(store_, "jos\xC3\xA9");
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].ndgroupname, "jos\xC3\xA9");
   EXPECT_EQ(rows[0].ndpath, "\\\\server\\share one");
@@ -127,7 +127,7 @@ TEST_F(HttpHandlerTest, DecodesValuesBeforeStoringThem) {
 TEST_F(HttpHandlerTest, FullRecordsTrimEveryFieldButThePassword) {
   ExpectDone(Get("/adddrive.html?tipo=0&username=ana&groupname=+ana++&letra=+K+"
                  "&ruta=+%5C%5Cfs%5Cx+&ouser=1&ousername=+adm+&ouserpass=+pw+"));
-  const std::string id = std::to_string(store_.fnListByUser("ana").at(0).netdriveid);
+  const std::string id = std::to_string(fnOwnRows(store_, "ana").at(0).netdriveid);
   EXPECT_EQ(GetAllBody(), id + ";0;ana;ana;K;\\\\fs\\x;1;adm; pw ;1;0|");
   EXPECT_EQ(Get("/drivebyuser.html?username=ana").body, "VIDIRAZ2015|" + id + ";0;ana;ana;K;\\\\fs\\x;1;adm;;1;0|");
 }
@@ -243,7 +243,7 @@ TEST_F(HttpHandlerTest, ClearDbRemovesEveryRow) {
   AddRow(UserRow("bea", "L", "\\\\fs\\b"));
   ExpectDone(Get("/cleardb.html"));
   EXPECT_EQ(GetAllBody(), "");
-  EXPECT_TRUE(store_.fnListByUser("ana").empty());
+  EXPECT_TRUE(fnOwnRows(store_, "ana").empty());
 }
 
 struct FailureCase {

@@ -9,6 +9,7 @@
 #include "server/assignment_store.h"
 #include "system/archivo_log.h"
 #include "tests/log_messages.h"
+#include "tests/logon_rows.h"
 #include "tests/temp_dir.h"
 
 namespace tessary {
@@ -27,7 +28,7 @@ class StoreFixture : public ::testing::Test {
   // Adds a row through the store; its id is the highest of those with that user name.
   std::int64_t AddRow(const AssignmentValues& values) {
     store_.fnAddAssignment(values);
-    return store_.fnListByUser(values.ndusername).back().netdriveid;
+    return fnOwnRows(store_, values.ndusername).back().netdriveid;
   }
 
   TempDir dir_;

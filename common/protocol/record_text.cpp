@@ -81,13 +81,11 @@ std::size_t fnFullRecordLength(const DriveAssignmentView& row) {
   return length.size;
 }
 
-void fnAppendGroupRecord(std::string& text, const DriveAssignment& row) {
-  AppendRecord(text, fnViewOf(row), /*full=*/false);
-}
+void fnAppendGroupRecord(std::string& text, const DriveAssignmentView& row) { AppendRecord(text, row, /*full=*/false); }
 
 std::string fnGroupRecordText(const DriveAssignment& row) {
   std::string record;
-  fnAppendGroupRecord(record, row);
+  fnAppendGroupRecord(record, fnViewOf(row));
   return record;
 }
 

@@ -223,7 +223,7 @@ TEST(StoreOnWinSqlite, OpensOrFailsCleanly) {
     EXPECT_NE(logged.find("Base de datos local abierto: " + store.DatabasePath()), std::string::npos) << logged;
     AssignmentValues values{"0", "ana", "ana", "K", "\\\\files\\k", "1", "svc", "p'a|ss;", "1", "0"};
     store.fnAddAssignment(values);
-    const std::vector<DriveAssignment> rows = store.fnListByUser("ana");
+    const std::vector<DriveAssignment> rows = store.fnListActive();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].ndpath, "\\\\files\\k");
     EXPECT_EQ(rows[0].ndcuspass, "p'a|ss;");

@@ -44,4 +44,19 @@ inline DriveAssignmentView fnViewOf(const DriveAssignment& row) {
           row.ndcususr,   row.ndcususer, row.ndcuspass,  row.ndenabled,   row.nddeleted};
 }
 
+// A copy of the row that no longer depends on the text it was read from.
+inline DriveAssignment fnAssignmentOf(const DriveAssignmentView& row) {
+  return {row.netdriveid,
+          row.ndtype,
+          std::string(row.ndusername),
+          std::string(row.ndgroupname),
+          std::string(row.ndletter),
+          std::string(row.ndpath),
+          row.ndcususr,
+          std::string(row.ndcususer),
+          std::string(row.ndcuspass),
+          row.ndenabled,
+          row.nddeleted};
+}
+
 }  // namespace tessary

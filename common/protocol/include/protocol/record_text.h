@@ -25,7 +25,7 @@ std::size_t fnFullRecordLength(const DriveAssignmentView& row);
 // netdriveid, ndtype, ndusername, ndgroupname, ndletter, ndpath, ndenabled, nddeleted, as stored.
 std::string fnGroupRecordText(const DriveAssignment& row);
 // The same, appended to `text`.
-void fnAppendGroupRecord(std::string& text, const DriveAssignment& row);
+void fnAppendGroupRecord(std::string& text, const DriveAssignmentView& row);
 
 // Whether `value` can travel as one text field of a record. The format has no escape: a field
 // separator or a record end would split the value into further fields or records, and a control
