@@ -24,12 +24,17 @@ constexpr const char* kDatabaseFileName = "netdrivebd.db3";
 constexpr std::string_view kSchemaResource = "SQLDATA01";
 constexpr int kBusyTimeoutMs = 5000;
 
-// Every reading statement selects the columns in table order; see fnReadRow.
+// Every reading statement selects the columns in table order, as fnViewRow reads them. A logon's
+// statements give NULL (or 0) in place of what a drive list never carries, rather than copy it out
+// of the row: the password always, the own-account fields of a group record too.
 constexpr std::string_view kSelectActive =
     "SELECT * FROM tlbNetDrive WHERE (ndenabled=1) AND (nddeleted=0) ORDER BY netdriveid";
-constexpr std::string_view kSelectByUser = "SELECT * FROM tlbNetDrive WHERE ndusername=?1 ORDER BY netdriveid";
+constexpr std::string_view kSelectByUser =
+    "SELECT netdriveid, ndtype, ndusername, ndgroupname, ndletter, ndpath, ndcususr, ndcususer, NULL, ndenabled, "
+    "nddeleted FROM tlbNetDrive WHERE ndusername=?1 ORDER BY netdriveid";
 constexpr std::string_view kSelectActiveByGroup =
-    "SELECT * FROM tlbNetDrive WHERE (ndgroupname=?1) AND (ndenabled=1) AND (nddeleted=0) ORDER BY netdriveid";
+    "SELECT netdriveid, ndtype, ndusername, ndgroupname, ndletter, ndpath, 0, NULL, NULL, ndenabled, nddeleted "
+    "FROM tlbNetDrive WHERE (ndgroupname=?1) AND (ndenabled=1) AND (nddeleted=0) ORDER BY netdriveid";
 constexpr std::string_view kInsert =
     "INSERT INTO tlbNetDrive (ndtype, ndusername, ndgroupname, ndletter, ndpath, ndcususr, ndcususer, ndcuspass) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)";
@@ -188,7 +193,10 @@ struct AssignmentStore::Impl {
   struct ReadingConnection {
     explicit ReadingConnection(const std::string& path) : database(path, kBusyTimeoutMs) {
       // Readers are many and mostly scan or look up by index: the system's file cache serves
-      // them as well, and each connection's own cache would otherwise grow to 2 MiB.
+      // them as well, and each connection's own cache would otherwise grow to 2 MiB. Reading the
+      // file through a memory map (mmap_size) was measured: it saves the read calls but costs as
+      // much in page faults and mapped-page handling, counts the mapped file in the process's
+      // memory, and on Windows keeps the file from being truncated; so the file is read.
       database.fnExecute("PRAGMA cache_size=-512");
     }
 
@@ -461,9 +469,11 @@ void AssignmentStore::fnReadLogonRows(std::string_view user_name, const std::vec
   fnGuarded([&] {
     impl_->fnOpened();  // a store that is not open fails here
     // One connection and one transaction for all the statements: a logon in many groups would
-    // otherwise take and release the file's read lock once per group.
+    // otherwise take and release the file's read lock once per group. One statement alone reads
+    // one view already and needs none.
     Impl::Reader reader(*impl_);
-    const Impl::ReadTransaction transaction(reader);
+    std::optional<Impl::ReadTransaction> transaction;
+    if (!group_names.empty()) transaction.emplace(reader);
     SqliteStatement& own = reader.statement(kSelectByUser);
     own.fnBindText(1, user_name);
     while (own.fnStep()) visit(fnViewRow(own), LogonRowSource::kOwn);

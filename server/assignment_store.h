@@ -102,7 +102,8 @@ class AssignmentStore {
   // whose ndgroupname is that name (kGroup). Each run is in ascending netdriveid; names are compared
   // exactly. All of it is read in one unchanging view of the store, so a change made meanwhile is
   // seen whole or not at all. ndcuspass is always empty: a drive list never carries a password, so
-  // the stored ones stay closed and one that does not open costs the user nothing.
+  // the stored ones stay closed and one that does not open costs the user nothing. kGroup rows
+  // carry no own-account fields either (ndcususr 0, ndcususer empty): a group record has none.
   // Throws EStoreError; an exception from `visit` ends the reading and reaches the caller.
   void fnReadLogonRows(std::string_view user_name, const std::vector<std::string>& group_names,
                        const LogonRowVisitor& visit);
