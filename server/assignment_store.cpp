@@ -193,10 +193,9 @@ struct AssignmentStore::Impl {
   struct ReadingConnection {
     explicit ReadingConnection(const std::string& path) : database(path, kBusyTimeoutMs) {
       // Readers are many and mostly scan or look up by index: the system's file cache serves
-      // them as well, and each connection's own cache would otherwise grow to 2 MiB. Reading the
-      // file through a memory map (mmap_size) was measured: it saves the read calls but costs as
-      // much in page faults and mapped-page handling, counts the mapped file in the process's
-      // memory, and on Windows keeps the file from being truncated; so the file is read.
+      // them as well, and each connection's own cache would otherwise grow to 2 MiB. No memory
+      // map (mmap_size): measured on logons, it saved the read calls but not server time, counts
+      // the mapped file in the process's memory, and on Windows keeps the file from shrinking.
       database.fnExecute("PRAGMA cache_size=-512");
     }
 
