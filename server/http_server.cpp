@@ -115,6 +115,10 @@ std::size_t RequestLineLength(const http::request<http::string_body>& message) {
   return message.method_string().size() + 1 + message.target().size() + 1 + std::string_view("HTTP/1.1").size();
 }
 
+bool WouldBlock(const error_code& error) {
+  return error == asio::error::would_block || error == asio::error::try_again;
+}
+
 bool HasLineEnd(const beast::flat_buffer& buffer) {
   const std::string_view received(static_cast<const char*>(buffer.data().data()), buffer.size());
   return received.find('\n') != std::string_view::npos;
@@ -256,7 +260,7 @@ class HttpServer::Impl {
       tcp::socket socket(*loops_[next_loop_]);
       tcp::endpoint peer;
       if (acceptor_.is_open()) acceptor_.accept(socket, peer, error);
-      if (error == asio::error::would_block || error == asio::error::try_again) {
+      if (WouldBlock(error)) {
         // The backlog is empty: wait for the next connection (an accept, not a wait for readiness,
         // which Windows' completion ports do not offer for a listening socket).
         error.clear();
@@ -270,6 +274,10 @@ class HttpServer::Impl {
         co_await pause.async_wait(asio::redirect_error(kUseAwaitable, error));
         continue;
       }
+      // The connection's own operations are tried at once and wait only when they must (see
+      // ReadRequest); without this mode they would block the loop, and are never tried.
+      error_code mode_error;
+      socket.non_blocking(true, mode_error);
       const std::string address = ClientAddressOf(peer);
       std::shared_ptr<Connection> connection;
       switch (Admit(socket, address, connection)) {
@@ -303,16 +311,7 @@ class HttpServer::Impl {
     parser.body_limit(limits_.max_body);
 
     error_code error;
-    const Clock::time_point request_deadline = connection->accepted_at + limits_.read_timeout;
-    connection->waiting = true;
-    connection->ArmDeadline(std::min(connection->accepted_at + limits_.request_line_timeout, request_deadline));
-    co_await ReadRequestLine(*connection, received, error);
-    if (!error) {
-      connection->ArmDeadline(request_deadline);
-      co_await http::async_read(connection->socket, received, parser, asio::redirect_error(kUseAwaitable, error));
-    }
-    connection->DisarmDeadline();
-    connection->waiting = false;
+    co_await ReadRequest(*connection, received, parser, error);
     if (!MarkRequestRead(*connection) || connection->dropped) co_return;
 
     HttpAnswer answer;
@@ -340,11 +339,47 @@ class HttpServer::Impl {
     } else {
       const std::string head = HeadOf(answer, answer.body.size());
       const std::array<asio::const_buffer, 2> whole{asio::buffer(head), asio::buffer(answer.body)};
-      connection->ArmDeadline(Clock::now() + limits_.write_timeout);
-      co_await asio::async_write(connection->socket, whole, asio::redirect_error(kUseAwaitable, error));
-      connection->DisarmDeadline();
+      co_await Write(*connection, whole, error);
     }
     connection->socket.shutdown(tcp::socket::shutdown_send, error);
+  }
+
+  // Reads the request into `parser`. A request that has arrived whole by the time it is looked at
+  // (the usual case: one packet, sent right after connecting) is read at once, with no timer;
+  // otherwise the request line must end within the shorter limit and the whole request within the
+  // longer one, both counted from accept.
+  asio::awaitable<void> ReadRequest(Connection& connection, beast::flat_buffer& received, RequestParser& parser,
+                                    error_code& error) {
+    if (connection.socket.non_blocking()) {
+      http::read(connection.socket, received, parser, error);
+      if (!WouldBlock(error)) co_return;
+      error.clear();
+    }
+    const Clock::time_point request_deadline = connection.accepted_at + limits_.read_timeout;
+    connection.waiting = true;
+    connection.ArmDeadline(std::min(connection.accepted_at + limits_.request_line_timeout, request_deadline));
+    if (!parser.is_header_done()) co_await ReadRequestLine(connection, received, error);
+    if (!error) {
+      connection.ArmDeadline(request_deadline);
+      co_await http::async_read(connection.socket, received, parser, asio::redirect_error(kUseAwaitable, error));
+    }
+    connection.DisarmDeadline();
+    connection.waiting = false;
+  }
+
+  // Writes `buffers` whole: at once when the socket takes them all (a short answer always fits),
+  // with no timer; what is left then goes within the write limit.
+  template <class ConstBuffers>
+  asio::awaitable<void> Write(Connection& connection, const ConstBuffers& buffers, error_code& error) {
+    beast::buffers_suffix<ConstBuffers> rest(buffers);
+    if (connection.socket.non_blocking()) {
+      rest.consume(asio::write(connection.socket, buffers, error));
+      if (!WouldBlock(error)) co_return;
+      error.clear();
+    }
+    connection.ArmDeadline(Clock::now() + limits_.write_timeout);
+    co_await asio::async_write(connection.socket, rest, asio::redirect_error(kUseAwaitable, error));
+    connection.DisarmDeadline();
   }
 
   // Reads until the request line has ended (or the header limit is reached, which the parser then
@@ -370,9 +405,7 @@ class HttpServer::Impl {
   asio::awaitable<void> SendPieces(Connection& connection, const HttpAnswer& answer) {
     const std::string head = HeadOf(answer, answer.stream_length);
     error_code error;
-    connection.ArmDeadline(Clock::now() + limits_.write_timeout);
-    co_await asio::async_write(connection.socket, asio::buffer(head), asio::redirect_error(kUseAwaitable, error));
-    connection.DisarmDeadline();
+    co_await Write(connection, asio::buffer(head), error);
     std::string piece;
     std::uint64_t sent = 0;
     while (!error) {
@@ -391,9 +424,7 @@ class HttpServer::Impl {
         co_return;
       }
       if (!more) co_return;
-      connection.ArmDeadline(Clock::now() + limits_.write_timeout);
-      co_await asio::async_write(connection.socket, asio::buffer(piece), asio::redirect_error(kUseAwaitable, error));
-      connection.DisarmDeadline();
+      co_await Write(connection, asio::buffer(piece), error);
       sent += piece.size();
     }
   }
