@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <exception>
 #include <list>
 #include <mutex>
@@ -167,7 +168,8 @@ class HttpServer::Impl {
         limits_(limits),
         loops_(MakeLoops(std::max<std::size_t>(limits.io_threads, 1))),
         acceptor_(*loops_.front()),
-        slot_freed_(*loops_.front()) {
+        slot_freed_(*loops_.front()),
+        held_due_(*loops_.front()) {
     for (const auto& loop : loops_) keep_running_.emplace_back(loop->get_executor());
   }
 
@@ -202,6 +204,9 @@ class HttpServer::Impl {
       error_code ignored;
       acceptor_.close(ignored);
       slot_freed_.cancel();
+      held_due_.cancel();
+      for (HeldConnection& held : held_) Cut(held.socket);
+      held_.clear();
       keep_running_.clear();  // no connection comes any more
     });
     // The I/O threads end once every connection has; running requests still have the pools.
@@ -267,6 +272,11 @@ class HttpServer::Impl {
         co_await acceptor_.async_accept(socket, peer, asio::redirect_error(kUseAwaitable, error));
       }
       if (error == asio::error::operation_aborted || !acceptor_.is_open()) co_return;
+      if (error && !held_.empty()) {
+        // Out of descriptors or memory, most likely: the connections held beyond a share go first.
+        CutOldestHeld();
+        continue;
+      }
       if (error) {
         // Out of descriptors or memory for a moment: let running requests free some.
         LogQuietly("HTTP accept failed: " + error.message());
@@ -274,32 +284,59 @@ class HttpServer::Impl {
         co_await pause.async_wait(asio::redirect_error(kUseAwaitable, error));
         continue;
       }
-      // The connection's own operations are tried at once and wait only when they must (see
-      // ReadRequest); without this mode they would block the loop, and are never tried.
-      error_code mode_error;
-      socket.non_blocking(true, mode_error);
       const std::string address = ClientAddressOf(peer);
       std::shared_ptr<Connection> connection;
       switch (Admit(socket, address, connection)) {
         case Admission::kStopping:
           co_return;
         case Admission::kOverShare:
-          Cut(socket);
+          Hold(std::move(socket));
           break;
         case Admission::kOverShareFirst:
           // Once per time the address reaches its share, not per connection: a client that
           // reconnects at once would otherwise write a line for every attempt.
           LogQuietly("HTTP connections refused: " + address + " holds its share of " +
                      std::to_string(limits_.max_connections_per_address) + " connections");
-          Cut(socket);
+          Hold(std::move(socket));
           break;
-        case Admission::kAdmitted:
+        case Admission::kAdmitted: {
+          // The connection's own operations are tried at once and wait only when they must (see
+          // ReadRequest); without this mode they would block the loop, and are never tried.
+          error_code mode_error;
+          connection->socket.non_blocking(true, mode_error);
           next_loop_ = (next_loop_ + 1) % loops_.size();
           asio::co_spawn(connection->socket.get_executor(), Serve(connection),
                          [this, connection](const std::exception_ptr&) { Unregister(connection); });
           break;
+        }
       }
     }
+  }
+
+  // Keeps a connection beyond its address's share open, unread, for the request line's limit, then
+  // cuts it. Cut at once, a client that reconnects as fast as it is cut would keep the listen
+  // backlog full of its connections, and every other client's connection would wait behind them
+  // to be accepted. At most max_held_connections are held: beyond that the oldest is cut at once.
+  // Accepting loop only.
+  void Hold(tcp::socket socket) {
+    if (held_.size() >= limits_.max_held_connections) CutOldestHeld();
+    held_.push_back({std::move(socket), Clock::now() + limits_.request_line_timeout});
+    if (held_.size() == 1) CutHeldWhenDue();
+  }
+
+  void CutOldestHeld() {
+    Cut(held_.front().socket);
+    held_.pop_front();
+  }
+
+  void CutHeldWhenDue() {
+    held_due_.expires_at(held_.front().due);
+    held_due_.async_wait([this](const error_code& error) {
+      if (error) return;  // stopping, or a newer wait took over
+      const Clock::time_point now = Clock::now();
+      while (!held_.empty() && held_.front().due <= now) CutOldestHeld();
+      if (!held_.empty()) CutHeldWhenDue();
+    });
   }
 
   // Reads one request within the time limits, answers it, closes the connection.
@@ -358,7 +395,9 @@ class HttpServer::Impl {
     const Clock::time_point request_deadline = connection.accepted_at + limits_.read_timeout;
     connection.waiting = true;
     connection.ArmDeadline(std::min(connection.accepted_at + limits_.request_line_timeout, request_deadline));
-    if (!parser.is_header_done()) co_await ReadRequestLine(connection, received, error);
+    // The parser takes the request line out of the buffer as soon as the line is whole.
+    const bool line_read = !parser.get().target().empty();
+    if (!line_read) co_await ReadRequestLine(connection, received, error);
     if (!error) {
       connection.ArmDeadline(request_deadline);
       co_await http::async_read(connection.socket, received, parser, asio::redirect_error(kUseAwaitable, error));
@@ -579,6 +618,13 @@ class HttpServer::Impl {
   tcp::acceptor acceptor_;
   asio::steady_timer slot_freed_;  // cancelled whenever a connection ends
   std::size_t next_loop_ = 0;      // where the next connection goes; used by the accepting loop only
+  // Connections beyond their address's share, in the order held, until cut (see Hold). Accepting loop only.
+  struct HeldConnection {
+    tcp::socket socket;
+    Clock::time_point due;
+  };
+  std::deque<HeldConnection> held_;
+  asio::steady_timer held_due_;  // for the first of held_
   std::uint16_t port_ = 0;
   std::vector<std::thread> io_threads_;
 
