@@ -537,10 +537,13 @@ class HttpServer::Impl {
     bool refusal_logged = false;
   };
 
-  // Whether a new connection can be taken: a free slot, or one held by an idle connection.
+  // Whether a new connection can be taken: a free slot, or one held by an idle connection. When
+  // not, the next connection to end wakes the accepting loop.
   bool HasRoom() {
     std::lock_guard lock(mutex_);
-    return stopping_ || open_ < limits_.max_connections || idle_ > 0;
+    const bool room = stopping_ || open_ < limits_.max_connections || idle_ > 0;
+    awaiting_room_ = !room;
+    return room;
   }
 
   // Takes a slot for `socket`, connected from `address`, dropping the oldest idle connection when all
@@ -596,12 +599,15 @@ class HttpServer::Impl {
   }
 
   void Unregister(const std::shared_ptr<Connection>& connection) {
+    bool wake_accepting = false;
     {
       std::lock_guard lock(mutex_);
       ReleaseSlot(*connection);
       connections_.erase(connection->position);
+      wake_accepting = std::exchange(awaiting_room_, false);
     }
-    asio::post(acceptor_.get_executor(), [this] { slot_freed_.cancel(); });
+    // Only then: a wake-up for every connection would cost each one a hand-over between threads.
+    if (wake_accepting) asio::post(acceptor_.get_executor(), [this] { slot_freed_.cancel(); });
   }
 
   const Handler handler_;
@@ -616,7 +622,7 @@ class HttpServer::Impl {
   std::vector<std::unique_ptr<asio::io_context>> loops_;
   std::vector<asio::executor_work_guard<asio::io_context::executor_type>> keep_running_;  // until accepting ends
   tcp::acceptor acceptor_;
-  asio::steady_timer slot_freed_;  // cancelled whenever a connection ends
+  asio::steady_timer slot_freed_;  // cancelled when a connection ends while accepting waits for room
   std::size_t next_loop_ = 0;      // where the next connection goes; used by the accepting loop only
   // Connections beyond their address's share, in the order held, until cut (see Hold). Accepting loop only.
   struct HeldConnection {
@@ -630,6 +636,7 @@ class HttpServer::Impl {
 
   std::mutex mutex_;  // guards the members below and the connections' slot fields
   bool stopping_ = false;
+  bool awaiting_room_ = false;  // the accepting loop waits for a slot to free
   std::list<std::shared_ptr<Connection>> connections_;
   std::size_t open_ = 0;  // connections holding a slot
   std::size_t idle_ = 0;  // of those, the ones whose request has not arrived yet
