@@ -245,6 +245,26 @@ TEST_F(HttpServerTest, StreamedAnswerGoesOutLikeAWholeOne) {
   EXPECT_EQ(fnGetRaw(Port(), "/getall.html"), Answer("200 OK", "text; charset=utf-8", "ab" + big + "c|"));
 }
 
+// A client that stops reading holds its connection no longer than the write limit, whether the
+// answer is whole or streamed, and however much of it the socket took at once.
+TEST_F(HttpServerTest, ClientThatStopsReadingIsLetGoAfterTheWriteLimit) {
+  const std::string big(16 * 1024 * 1024, 'x');
+  for (const bool streamed : {false, true}) {
+    SCOPED_TRACE(streamed ? "streamed" : "whole");
+    HttpServerLimits limits;
+    limits.write_timeout = 300ms;
+    Start(limits, [&](const HttpRequest&) {
+      if (streamed) return StreamedAnswer({big}, big.size());
+      return HttpAnswer{200, "text", "utf-8", big};
+    });
+    RawConnection stalled(Port());
+    stalled.Send("GET /getall.html HTTP/1.1\r\n\r\n");
+    std::this_thread::sleep_for(1500ms);  // reading nothing meanwhile
+    EXPECT_LT(stalled.ReadToEnd(5s).size(), big.size()) << "given up before the end";
+    EXPECT_EQ(fnGetRaw(Port(), "/ok").substr(0, 15), "HTTP/1.1 200 OK") << "still serving";
+  }
+}
+
 struct CutCase {
   std::string name;
   std::vector<std::string> pieces;
