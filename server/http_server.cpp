@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <exception>
 #include <list>
 #include <mutex>
@@ -115,6 +116,10 @@ std::size_t RequestLineLength(const http::request<http::string_body>& message) {
   return message.method_string().size() + 1 + message.target().size() + 1 + std::string_view("HTTP/1.1").size();
 }
 
+bool WouldBlock(const error_code& error) {
+  return error == asio::error::would_block || error == asio::error::try_again;
+}
+
 bool HasLineEnd(const beast::flat_buffer& buffer) {
   const std::string_view received(static_cast<const char*>(buffer.data().data()), buffer.size());
   return received.find('\n') != std::string_view::npos;
@@ -163,7 +168,8 @@ class HttpServer::Impl {
         limits_(limits),
         loops_(MakeLoops(std::max<std::size_t>(limits.io_threads, 1))),
         acceptor_(*loops_.front()),
-        slot_freed_(*loops_.front()) {
+        slot_freed_(*loops_.front()),
+        held_due_(*loops_.front()) {
     for (const auto& loop : loops_) keep_running_.emplace_back(loop->get_executor());
   }
 
@@ -198,6 +204,9 @@ class HttpServer::Impl {
       error_code ignored;
       acceptor_.close(ignored);
       slot_freed_.cancel();
+      held_due_.cancel();
+      for (HeldConnection& held : held_) Cut(held.socket);
+      held_.clear();
       keep_running_.clear();  // no connection comes any more
     });
     // The I/O threads end once every connection has; running requests still have the pools.
@@ -256,13 +265,18 @@ class HttpServer::Impl {
       tcp::socket socket(*loops_[next_loop_]);
       tcp::endpoint peer;
       if (acceptor_.is_open()) acceptor_.accept(socket, peer, error);
-      if (error == asio::error::would_block || error == asio::error::try_again) {
+      if (WouldBlock(error)) {
         // The backlog is empty: wait for the next connection (an accept, not a wait for readiness,
         // which Windows' completion ports do not offer for a listening socket).
         error.clear();
         co_await acceptor_.async_accept(socket, peer, asio::redirect_error(kUseAwaitable, error));
       }
       if (error == asio::error::operation_aborted || !acceptor_.is_open()) co_return;
+      if (error && !held_.empty()) {
+        // Out of descriptors or memory, most likely: the connections held beyond a share go first.
+        CutOldestHeld();
+        continue;
+      }
       if (error) {
         // Out of descriptors or memory for a moment: let running requests free some.
         LogQuietly("HTTP accept failed: " + error.message());
@@ -276,22 +290,53 @@ class HttpServer::Impl {
         case Admission::kStopping:
           co_return;
         case Admission::kOverShare:
-          Cut(socket);
+          Hold(std::move(socket));
           break;
         case Admission::kOverShareFirst:
           // Once per time the address reaches its share, not per connection: a client that
           // reconnects at once would otherwise write a line for every attempt.
           LogQuietly("HTTP connections refused: " + address + " holds its share of " +
                      std::to_string(limits_.max_connections_per_address) + " connections");
-          Cut(socket);
+          Hold(std::move(socket));
           break;
-        case Admission::kAdmitted:
+        case Admission::kAdmitted: {
+          // The connection's own operations are tried at once and wait only when they must (see
+          // ReadRequest); without this mode they would block the loop, and are never tried.
+          error_code mode_error;
+          connection->socket.non_blocking(true, mode_error);
           next_loop_ = (next_loop_ + 1) % loops_.size();
           asio::co_spawn(connection->socket.get_executor(), Serve(connection),
                          [this, connection](const std::exception_ptr&) { Unregister(connection); });
           break;
+        }
       }
     }
+  }
+
+  // Keeps a connection beyond its address's share open, unread, for the request line's limit, then
+  // cuts it. Cut at once, a client that reconnects as fast as it is cut would keep the listen
+  // backlog full of its connections, and every other client's connection would wait behind them
+  // to be accepted. At most max_held_connections are held: beyond that the oldest is cut at once.
+  // Accepting loop only.
+  void Hold(tcp::socket socket) {
+    if (held_.size() >= limits_.max_held_connections) CutOldestHeld();
+    held_.push_back({std::move(socket), Clock::now() + limits_.request_line_timeout});
+    if (held_.size() == 1) CutHeldWhenDue();
+  }
+
+  void CutOldestHeld() {
+    Cut(held_.front().socket);
+    held_.pop_front();
+  }
+
+  void CutHeldWhenDue() {
+    held_due_.expires_at(held_.front().due);
+    held_due_.async_wait([this](const error_code& error) {
+      if (error) return;  // stopping, or a newer wait took over
+      const Clock::time_point now = Clock::now();
+      while (!held_.empty() && held_.front().due <= now) CutOldestHeld();
+      if (!held_.empty()) CutHeldWhenDue();
+    });
   }
 
   // Reads one request within the time limits, answers it, closes the connection.
@@ -303,16 +348,7 @@ class HttpServer::Impl {
     parser.body_limit(limits_.max_body);
 
     error_code error;
-    const Clock::time_point request_deadline = connection->accepted_at + limits_.read_timeout;
-    connection->waiting = true;
-    connection->ArmDeadline(std::min(connection->accepted_at + limits_.request_line_timeout, request_deadline));
-    co_await ReadRequestLine(*connection, received, error);
-    if (!error) {
-      connection->ArmDeadline(request_deadline);
-      co_await http::async_read(connection->socket, received, parser, asio::redirect_error(kUseAwaitable, error));
-    }
-    connection->DisarmDeadline();
-    connection->waiting = false;
+    co_await ReadRequest(*connection, received, parser, error);
     if (!MarkRequestRead(*connection) || connection->dropped) co_return;
 
     HttpAnswer answer;
@@ -340,11 +376,49 @@ class HttpServer::Impl {
     } else {
       const std::string head = HeadOf(answer, answer.body.size());
       const std::array<asio::const_buffer, 2> whole{asio::buffer(head), asio::buffer(answer.body)};
-      connection->ArmDeadline(Clock::now() + limits_.write_timeout);
-      co_await asio::async_write(connection->socket, whole, asio::redirect_error(kUseAwaitable, error));
-      connection->DisarmDeadline();
+      co_await Write(*connection, whole, error);
     }
     connection->socket.shutdown(tcp::socket::shutdown_send, error);
+  }
+
+  // Reads the request into `parser`. A request that has arrived whole by the time it is looked at
+  // (the usual case: one packet, sent right after connecting) is read at once, with no timer;
+  // otherwise the request line must end within the shorter limit and the whole request within the
+  // longer one, both counted from accept.
+  asio::awaitable<void> ReadRequest(Connection& connection, beast::flat_buffer& received, RequestParser& parser,
+                                    error_code& error) {
+    if (connection.socket.non_blocking()) {
+      http::read(connection.socket, received, parser, error);
+      if (!WouldBlock(error)) co_return;
+      error.clear();
+    }
+    const Clock::time_point request_deadline = connection.accepted_at + limits_.read_timeout;
+    connection.waiting = true;
+    connection.ArmDeadline(std::min(connection.accepted_at + limits_.request_line_timeout, request_deadline));
+    // The parser takes the request line out of the buffer as soon as the line is whole.
+    const bool line_read = !parser.get().target().empty();
+    if (!line_read) co_await ReadRequestLine(connection, received, error);
+    if (!error) {
+      connection.ArmDeadline(request_deadline);
+      co_await http::async_read(connection.socket, received, parser, asio::redirect_error(kUseAwaitable, error));
+    }
+    connection.DisarmDeadline();
+    connection.waiting = false;
+  }
+
+  // Writes `buffers` whole: at once when the socket takes them all (a short answer always fits),
+  // with no timer; what is left then goes within the write limit.
+  template <class ConstBuffers>
+  asio::awaitable<void> Write(Connection& connection, const ConstBuffers& buffers, error_code& error) {
+    beast::buffers_suffix<ConstBuffers> rest(buffers);
+    if (connection.socket.non_blocking()) {
+      rest.consume(asio::write(connection.socket, buffers, error));
+      if (!WouldBlock(error)) co_return;
+      error.clear();
+    }
+    connection.ArmDeadline(Clock::now() + limits_.write_timeout);
+    co_await asio::async_write(connection.socket, rest, asio::redirect_error(kUseAwaitable, error));
+    connection.DisarmDeadline();
   }
 
   // Reads until the request line has ended (or the header limit is reached, which the parser then
@@ -370,9 +444,7 @@ class HttpServer::Impl {
   asio::awaitable<void> SendPieces(Connection& connection, const HttpAnswer& answer) {
     const std::string head = HeadOf(answer, answer.stream_length);
     error_code error;
-    connection.ArmDeadline(Clock::now() + limits_.write_timeout);
-    co_await asio::async_write(connection.socket, asio::buffer(head), asio::redirect_error(kUseAwaitable, error));
-    connection.DisarmDeadline();
+    co_await Write(connection, asio::buffer(head), error);
     std::string piece;
     std::uint64_t sent = 0;
     while (!error) {
@@ -391,9 +463,7 @@ class HttpServer::Impl {
         co_return;
       }
       if (!more) co_return;
-      connection.ArmDeadline(Clock::now() + limits_.write_timeout);
-      co_await asio::async_write(connection.socket, asio::buffer(piece), asio::redirect_error(kUseAwaitable, error));
-      connection.DisarmDeadline();
+      co_await Write(connection, asio::buffer(piece), error);
       sent += piece.size();
     }
   }
@@ -467,10 +537,13 @@ class HttpServer::Impl {
     bool refusal_logged = false;
   };
 
-  // Whether a new connection can be taken: a free slot, or one held by an idle connection.
+  // Whether a new connection can be taken: a free slot, or one held by an idle connection. When
+  // not, the next connection to end wakes the accepting loop.
   bool HasRoom() {
     std::lock_guard lock(mutex_);
-    return stopping_ || open_ < limits_.max_connections || idle_ > 0;
+    const bool room = stopping_ || open_ < limits_.max_connections || idle_ > 0;
+    awaiting_room_ = !room;
+    return room;
   }
 
   // Takes a slot for `socket`, connected from `address`, dropping the oldest idle connection when all
@@ -526,12 +599,15 @@ class HttpServer::Impl {
   }
 
   void Unregister(const std::shared_ptr<Connection>& connection) {
+    bool wake_accepting = false;
     {
       std::lock_guard lock(mutex_);
       ReleaseSlot(*connection);
       connections_.erase(connection->position);
+      wake_accepting = std::exchange(awaiting_room_, false);
     }
-    asio::post(acceptor_.get_executor(), [this] { slot_freed_.cancel(); });
+    // Only then: a wake-up for every connection would cost each one a hand-over between threads.
+    if (wake_accepting) asio::post(acceptor_.get_executor(), [this] { slot_freed_.cancel(); });
   }
 
   const Handler handler_;
@@ -546,13 +622,21 @@ class HttpServer::Impl {
   std::vector<std::unique_ptr<asio::io_context>> loops_;
   std::vector<asio::executor_work_guard<asio::io_context::executor_type>> keep_running_;  // until accepting ends
   tcp::acceptor acceptor_;
-  asio::steady_timer slot_freed_;  // cancelled whenever a connection ends
+  asio::steady_timer slot_freed_;  // cancelled when a connection ends while accepting waits for room
   std::size_t next_loop_ = 0;      // where the next connection goes; used by the accepting loop only
+  // Connections beyond their address's share, in the order held, until cut (see Hold). Accepting loop only.
+  struct HeldConnection {
+    tcp::socket socket;
+    Clock::time_point due;
+  };
+  std::deque<HeldConnection> held_;
+  asio::steady_timer held_due_;  // for the first of held_
   std::uint16_t port_ = 0;
   std::vector<std::thread> io_threads_;
 
   std::mutex mutex_;  // guards the members below and the connections' slot fields
   bool stopping_ = false;
+  bool awaiting_room_ = false;  // the accepting loop waits for a slot to free
   std::list<std::shared_ptr<Connection>> connections_;
   std::size_t open_ = 0;  // connections holding a slot
   std::size_t idle_ = 0;  // of those, the ones whose request has not arrived yet

@@ -12,7 +12,8 @@
 // have workers of their own, which give way to every other thread of the process.
 //
 // What one client can hold is bounded: each client address gets a share of the connection slots
-// (connections beyond it are closed at once); the request line must arrive within a short limit and
+// (connections beyond it are held unread for the request line's limit, then cut, so that reconnecting
+// at once cannot fill the listen backlog); the request line must arrive within a short limit and
 // the whole request within a longer one (else 408); requests stay within size limits (else 414,
 // 431, 413 or 400); every refusal is logged. When all slots are taken, the oldest connection that
 // has not yet sent a complete request is dropped for the newcomer; when every connection is
@@ -49,6 +50,7 @@ struct HttpServerLimits {
                                            // as many workers of their own
   std::size_t max_connections = 512;
   std::size_t max_connections_per_address = 64;
+  std::size_t max_held_connections = 4096;  // beyond their address's share, held before they are cut
   std::chrono::milliseconds request_line_timeout{2'000};  // for the request line, from accept on
   std::chrono::milliseconds read_timeout{10'000};         // for the whole request, from accept on
   std::chrono::milliseconds write_timeout{10'000};        // for the answer, or each piece of a streamed one

@@ -5,6 +5,7 @@
 // systemctl program.
 
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <systemd/sd-daemon.h>
 #include <unistd.h>
@@ -110,6 +111,15 @@ void fnReloadSystemdIfRunning() {
   if (::sd_booted() > 0) fnSystemctl({"daemon-reload"});
 }
 
+// Every connection the server holds is a descriptor: its slots and the connections it holds beyond
+// an address's share can outnumber the usual soft limit of 1,024, and the hard limit is ours to take.
+void fnRaiseOpenFileLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+  limit.rlim_cur = limit.rlim_max;
+  (void)::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
 }  // namespace
 
 void fnInstallService() {
@@ -134,6 +144,7 @@ void fnUninstallService() {
 }
 
 int fnRunService(const ServiceSteps& steps) {
+  fnRaiseOpenFileLimit();
   // Held back before the start makes any thread, the stop signals reach only the wait below.
   fnHoldStopSignals();
   try {

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <future>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -240,6 +245,26 @@ TEST_F(HttpServerTest, StreamedAnswerGoesOutLikeAWholeOne) {
   EXPECT_EQ(fnGetRaw(Port(), "/getall.html"), Answer("200 OK", "text; charset=utf-8", "ab" + big + "c|"));
 }
 
+// A client that stops reading holds its connection no longer than the write limit, whether the
+// answer is whole or streamed, and however much of it the socket took at once.
+TEST_F(HttpServerTest, ClientThatStopsReadingIsLetGoAfterTheWriteLimit) {
+  const std::string big(16 * 1024 * 1024, 'x');
+  for (const bool streamed : {false, true}) {
+    SCOPED_TRACE(streamed ? "streamed" : "whole");
+    HttpServerLimits limits;
+    limits.write_timeout = 300ms;
+    Start(limits, [&](const HttpRequest&) {
+      if (streamed) return StreamedAnswer({big}, big.size());
+      return HttpAnswer{200, "text", "utf-8", big};
+    });
+    RawConnection stalled(Port());
+    stalled.Send("GET /getall.html HTTP/1.1\r\n\r\n");
+    std::this_thread::sleep_for(1500ms);  // reading nothing meanwhile
+    EXPECT_LT(stalled.ReadToEnd(5s).size(), big.size()) << "given up before the end";
+    EXPECT_EQ(fnGetRaw(Port(), "/ok").substr(0, 15), "HTTP/1.1 200 OK") << "still serving";
+  }
+}
+
 struct CutCase {
   std::string name;
   std::vector<std::string> pieces;
@@ -394,6 +419,79 @@ TEST_F(HttpServerTest, ClientHoldingIdleConnectionsCannotKeepAnotherAddressOut) 
       EXPECT_TRUE(held.front()->ClosedSilently()) << "the oldest idle one makes room";
     }
   }
+}
+
+// Cut at once, a client reconnecting as fast as it is cut would keep the listen backlog full, and
+// everybody else's connections would wait behind its own to be accepted.
+TEST_F(HttpServerTest, ConnectionsBeyondTheShareAreHeldUnreadForTheRequestLineLimitThenCut) {
+  HttpServerLimits limits;
+  limits.max_connections_per_address = 1;
+  limits.request_line_timeout = 500ms;
+  Start(limits);
+  RawConnection within(Port(), "127.0.0.1", "127.0.0.2");
+  RawConnection beyond(Port(), "127.0.0.1", "127.0.0.2");
+  beyond.Send("GET /beyond HTTP/1.1\r\n\r\n");
+  EXPECT_FALSE(beyond.AwaitReadable(250ms)) << "held, neither answered nor cut yet";
+  EXPECT_EQ(fnExchange(Port(), "GET /other HTTP/1.1\r\n\r\n"), Answer("200 OK", "text; charset=utf-8", "get /other "));
+  EXPECT_TRUE(beyond.ClosedSilently(10s));
+  EXPECT_TRUE(beyond.WasReset());
+  const auto log = LogMessages();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "HTTP connections refused: 127.0.0.2 holds its share of 1 connections"), 1);
+}
+
+TEST_F(HttpServerTest, BeyondTheNumberHeldTheOldestHeldConnectionIsCutAtOnce) {
+  HttpServerLimits limits;
+  limits.max_connections_per_address = 1;
+  limits.max_held_connections = 2;
+  limits.request_line_timeout = 60s;
+  Start(limits);
+  RawConnection within(Port(), "127.0.0.1", "127.0.0.2");
+  std::vector<std::unique_ptr<RawConnection>> beyond;
+  for (int i = 0; i < 3; ++i) beyond.push_back(std::make_unique<RawConnection>(Port(), "127.0.0.1", "127.0.0.2"));
+  EXPECT_TRUE(beyond[0]->ClosedSilently(10s)) << "the oldest made room";
+  EXPECT_FALSE(beyond[1]->AwaitReadable(300ms)) << "still held";
+  EXPECT_FALSE(beyond[2]->AwaitReadable(300ms)) << "still held";
+}
+
+// The process's open descriptors, not counting the one that lists them.
+std::size_t OpenDescriptors() {
+  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                                std::filesystem::directory_iterator())) - 1;
+}
+
+// Held connections are the first to go when the process runs out of descriptors: a client that
+// holds enough of them must not leave the server unable to accept anybody else.
+TEST_F(HttpServerTest, OutOfDescriptorsTheHeldConnectionsMakeRoomForANewClient) {
+  HttpServerLimits limits;
+  limits.max_connections_per_address = 1;
+  limits.request_line_timeout = 60s;
+  Start(limits);
+  const std::size_t before = OpenDescriptors();
+  RawConnection within(Port(), "127.0.0.1", "127.0.0.2");
+  std::vector<std::unique_ptr<RawConnection>> beyond;
+  for (int i = 0; i < 8; ++i) beyond.push_back(std::make_unique<RawConnection>(Port(), "127.0.0.1", "127.0.0.2"));
+  // Each connection is two descriptors here, the client's and the server's: wait until the
+  // server holds all of them, then leave room for one more client socket and nothing else.
+  const std::size_t expected_descriptors = before + 2 * (beyond.size() + 1);
+  const auto wait_until = std::chrono::steady_clock::now() + 10s;
+  while (OpenDescriptors() < expected_descriptors && std::chrono::steady_clock::now() < wait_until) {
+    std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_GE(OpenDescriptors(), expected_descriptors) << "every connection accepted";
+  rlimit original{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &original), 0);
+  rlimit lowered = original;
+  lowered.rlim_cur = OpenDescriptors() + 1;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  std::string answer;
+  {
+    RawConnection logon(Port(), "127.0.0.1", "127.0.0.3");
+    logon.Send("GET /logon HTTP/1.1\r\n\r\n");
+    answer = logon.ReadToEnd(5s);
+  }
+  ::setrlimit(RLIMIT_NOFILE, &original);
+  EXPECT_EQ(answer, Answer("200 OK", "text; charset=utf-8", "get /logon "));
+  EXPECT_TRUE(beyond.front()->ClosedSilently(10s)) << "the oldest held connection made room";
 }
 
 }  // namespace
