@@ -26,8 +26,11 @@ for kind in "${kinds[@]}"; do
     asan)
       flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
       targets=(all)
-      # Left out: the Wine tests and the packages, which carry the Windows build those make.
-      tests=(-E 'wine_|^packages_|_NOT_BUILT')
+      # Left out: the Wine tests and the packages, which carry the Windows build those make; and
+      # the test that runs the process out of file descriptors: UBSan probes an object's memory
+      # through a pipe before it checks its type, and without a spare descriptor it reports every
+      # object as invalid.
+      tests=(-E 'wine_|^packages_|_NOT_BUILT|OutOfDescriptors')
       ;;
     tsan)
       flags="-fsanitize=thread -fno-omit-frame-pointer"
