@@ -9,6 +9,7 @@
 #include <system_error>
 #include <utility>
 
+#include "server/group_rows_cache.h"
 #include "server/password_cipher.h"
 #include "server/sqlite_database.h"
 #include "settings/resources.h"
@@ -45,6 +46,8 @@ constexpr std::string_view kDeleteOne = "DELETE FROM tlbNetDrive WHERE netdrivei
 constexpr std::string_view kDeleteObject = "DELETE FROM tlbNetDrive WHERE (ndusername=?1) OR (ndgroupname=?1)";
 constexpr std::string_view kDeleteAll = "DELETE FROM MAIN.[tlbNetDrive]";
 constexpr std::string_view kSelectPasswords = "SELECT ndcuspass FROM tlbNetDrive WHERE ndcuspass <> ''";
+// Changes whenever another connection has committed since this one last read (GroupRowsCache).
+constexpr std::string_view kDataVersion = "PRAGMA data_version";
 // A read transaction: the statements between them see one state of the file.
 constexpr std::string_view kBegin = "BEGIN";
 constexpr std::string_view kCommit = "COMMIT";
@@ -213,6 +216,7 @@ struct AssignmentStore::Impl {
 
     SqliteDatabase database;
     std::deque<std::pair<std::string_view, SqliteStatement>> statements;  // ended before the database
+    GroupRowsCache group_rows;
   };
 
   // A reading connection used by one thread at a time, returned to the idle list afterwards.
@@ -245,6 +249,14 @@ struct AssignmentStore::Impl {
     Reader& operator=(const Reader&) = delete;
     // `sql` prepared on this connection; `sql` must outlive the store (a constant).
     SqliteStatement& statement(std::string_view sql) { return connection_->fnStatement(sql); }
+    // The group rows read on this connection, made good for the state the open read transaction sees.
+    GroupRowsCache& group_rows() {
+      SqliteStatement& version = statement(kDataVersion);
+      version.fnStep();
+      connection_->group_rows.fnUseVersion(version.fnColumnInt64(0));
+      version.fnReset();
+      return connection_->group_rows;
+    }
 
    private:
     Impl& impl_;
@@ -473,14 +485,20 @@ void AssignmentStore::fnReadLogonRows(std::string_view user_name, const std::vec
     Impl::Reader reader(*impl_);
     std::optional<Impl::ReadTransaction> transaction;
     if (!group_names.empty()) transaction.emplace(reader);
+    GroupRowsCache* cache = group_names.empty() ? nullptr : &reader.group_rows();
     SqliteStatement& own = reader.statement(kSelectByUser);
     own.fnBindText(1, user_name);
     while (own.fnStep()) visit(fnViewRow(own), LogonRowSource::kOwn);
-    SqliteStatement& group = reader.statement(kSelectActiveByGroup);
     for (const std::string& name : group_names) {
-      group.fnReset();
-      group.fnBindText(1, name);
-      while (group.fnStep()) visit(fnViewRow(group), LogonRowSource::kGroup);
+      const std::vector<DriveAssignment>* rows = cache->fnFind(name);
+      if (rows == nullptr) {
+        SqliteStatement& group = reader.statement(kSelectActiveByGroup);
+        group.fnBindText(1, name);
+        std::vector<DriveAssignment> read;
+        while (group.fnStep()) read.push_back(fnAssignmentOf(fnViewRow(group)));
+        rows = &cache->fnKeep(name, std::move(read));
+      }
+      for (const DriveAssignment& row : *rows) visit(fnViewOf(row), LogonRowSource::kGroup);
     }
   });
 }

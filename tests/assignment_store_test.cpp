@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <regex>
 #include <set>
@@ -267,6 +268,58 @@ TEST_F(StoreTest, ALogonReadingCutShortLeavesNoOldViewBehind) {
   }
 }
 
+// Logons keep the group rows they have read; whatever changes a group, through the store or from
+// another program writing the file, the next logon must see it.
+TEST_F(StoreTest, EveryChangeToAGroupIsSeenByTheNextLogon) {
+  struct Change {
+    const char* what;
+    std::function<void(AssignmentStore&, std::int64_t ventas_id)> make;
+    std::vector<std::string> letters_after;
+  };
+  const auto outside = [this](const std::string& sql) { RawQuery(DatabasePath(), sql); };
+  const std::vector<Change> changes = {
+      {"a row added", [](AssignmentStore& store, std::int64_t) { store.fnAddAssignment(Values("otro", "ventas", "T")); },
+       {"K", "S", "T"}},
+      {"a row switched off",
+       [](AssignmentStore& store, std::int64_t id) {
+         AssignmentValues off = Values("otro", "ventas", "S");
+         off.ndenabled = "0";
+         store.fnUpdateAssignment(std::to_string(id), off);
+       },
+       {"K"}},
+      {"a row deleted", [](AssignmentStore& store, std::int64_t id) { store.fnDeleteAssignment(std::to_string(id)); },
+       {"K"}},
+      {"the group deleted", [](AssignmentStore& store, std::int64_t) { store.fnDeleteObject("ventas"); }, {"K"}},
+      {"another program changing the row",
+       [&](AssignmentStore&, std::int64_t id) {
+         outside("UPDATE tlbNetDrive SET ndletter='V' WHERE netdriveid=" + std::to_string(id));
+       },
+       {"K", "V"}},
+      {"another program adding a row",
+       [&](AssignmentStore&, std::int64_t) {
+         outside("INSERT INTO tlbNetDrive (ndtype, ndusername, ndgroupname, ndletter, ndpath) "
+                 "VALUES (1, 'ventas', 'ventas', 'W', '\\\\files\\w')");
+       },
+       {"K", "S", "W"}},
+  };
+  store_.fnActivarAlmacenamiento();
+  const auto letters = [this] {
+    std::vector<std::string> seen;
+    for (const LogonRow& row : fnLogonRows(store_, "ana", {"ventas"})) seen.push_back(row.row.ndletter);
+    return seen;
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    store_.fnClearStore();
+    store_.fnAddAssignment(Values("ana", "ana", "K"));
+    store_.fnAddAssignment(Values("otro", "ventas", "S"));
+    ASSERT_EQ(letters(), (std::vector<std::string>{"K", "S"}));
+    ASSERT_EQ(letters(), (std::vector<std::string>{"K", "S"})) << "read again, unchanged";
+    change.make(store_, fnActiveGroupRows(store_, "ventas").at(0).netdriveid);
+    EXPECT_EQ(letters(), change.letters_after);
+  }
+}
+
 TEST_F(StoreTest, BadIntegerFieldsFailAndChangeNothing) {
   store_.fnActivarAlmacenamiento();
   store_.fnAddAssignment(Values("ana", "ventas"));
@@ -479,7 +532,9 @@ TEST_F(StoreTest, AMissingOrForeignKeyKeepsTheSealedPasswords) {
                                       "password fail; everything else works.",
               }));
     EXPECT_EQ(std::filesystem::exists(key_file), !test_case.key_bytes.empty());
-    if (!test_case.key_bytes.empty()) EXPECT_EQ(ReadFile(key_file), test_case.key_bytes) << "never replaced";
+    if (!test_case.key_bytes.empty()) {
+      EXPECT_EQ(ReadFile(key_file), test_case.key_bytes) << "never replaced";
+    }
 
     EXPECT_THROW(reopened.fnListActive(), EStoreError);
     EXPECT_EQ(fnOwnRows(reopened, "ana").size(), 1u);
