@@ -4,6 +4,7 @@
 // (the list that winsqlite3.def gives the import library); the delay-load binding then finds the
 // loaded library.
 
+#include <sqlite3.h>
 #include <windows.h>
 
 #include <mutex>
@@ -28,6 +29,11 @@ std::string fnMissingPart() {
   for (const char* name : kFunctionNames) {
     if (GetProcAddress(library, name) == nullptr) return std::string("winsqlite3.dll has no function ") + name;
   }
+  // No memory statistics: they take one lock for the whole process on every allocation, which every
+  // reading connection would wait on. Only a tuning, so a library without the function will do.
+  using ConfigFunction = int (*)(int, ...);
+  const FARPROC config = GetProcAddress(library, "sqlite3_config");
+  if (config != nullptr) reinterpret_cast<ConfigFunction>(reinterpret_cast<void*>(config))(SQLITE_CONFIG_MEMSTATUS, 0);
   return {};
 }
 

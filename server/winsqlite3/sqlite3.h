@@ -23,6 +23,8 @@ typedef void (*sqlite3_destructor_type)(void*);
 #define SQLITE_OPEN_CREATE 0x00000004
 #define SQLITE_OPEN_NOMUTEX 0x00008000
 
+#define SQLITE_CONFIG_MEMSTATUS 9  // for sqlite3_config, which the store looks up rather than imports
+
 #define SQLITE_TRANSIENT ((sqlite3_destructor_type)-1)
 
 int sqlite3_open_v2(const char* filename, sqlite3** db, int flags, const char* vfs);
