@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "server/stream_writer.h"
 #include "system/archivo_log.h"
 
 namespace tessary {
@@ -439,33 +440,32 @@ class HttpServer::Impl {
     co_await RunOnPool(connection, RequestLane::kStream, [&] { answer.stream.reset(); });
   }
 
-  // Sends the headers, then each piece as the pool makes it: one piece in memory at a time. A piece
-  // that cannot be made, or a body that differs from its announced length, cuts the connection.
+  // Sends the headers, then the body as the pool makes and writes it (StreamWriter); meanwhile the
+  // loop only waits, within the write limit each time, for the socket to take more. A piece that
+  // cannot be made, a body that differs from its announced length or a client that stops reading
+  // cuts the connection.
   asio::awaitable<void> SendPieces(Connection& connection, const HttpAnswer& answer) {
     const std::string head = HeadOf(answer, answer.stream_length);
     error_code error;
     co_await Write(connection, asio::buffer(head), error);
-    std::string piece;
-    std::uint64_t sent = 0;
-    while (!error) {
-      bool more = false;
-      bool failed = false;
-      const bool ran = co_await RunOnPool(connection, RequestLane::kStream, [&] {
-        try {
-          more = answer.stream->fnNextPiece(piece);
-        } catch (const std::exception&) {
-          failed = true;  // the stream has said why
-        }
-      });
-      const bool complete = more ? sent + piece.size() <= answer.stream_length : sent == answer.stream_length;
-      if (!ran || failed || !complete) {
-        Cut(connection.socket);
-        co_return;
-      }
-      if (!more) co_return;
-      co_await Write(connection, asio::buffer(piece), error);
-      sent += piece.size();
+    if (error) co_return;
+    // Every admitted connection is in this mode (see AcceptLoop); without it a write could hold a
+    // pool thread for as long as the client pleases.
+    if (!connection.socket.non_blocking()) {
+      Cut(connection.socket);
+      co_return;
     }
+    StreamWriter writer(connection.socket, *answer.stream, answer.stream_length);
+    StreamWriter::Progress progress = StreamWriter::Progress::kFailed;
+    while (co_await RunOnPool(connection, RequestLane::kStream, [&] { progress = writer.fnWriteMore(); })) {
+      if (progress == StreamWriter::Progress::kDone) co_return;
+      if (progress == StreamWriter::Progress::kFailed) break;
+      connection.ArmDeadline(Clock::now() + limits_.write_timeout);
+      co_await connection.socket.async_wait(tcp::socket::wait_write, asio::redirect_error(kUseAwaitable, error));
+      connection.DisarmDeadline();
+      if (error) break;
+    }
+    Cut(connection.socket);
   }
 
   // Runs `work` on the pool for `lane` and resumes on the connection's loop once it has run; false
