@@ -2,14 +2,14 @@
 // The HTTP listener: accepts connections, reads one request from each, hands it to the handler and
 // writes the answer with "Connection: close".
 //
-// Threads: a few I/O threads accept, move bytes, run the time-outs and answer at once the requests
+// Threads: I/O threads (io_threads) accept, move bytes, run the time-outs and answer at once the requests
 // whose work waits on nothing but memory and local files (the classifier says which): no hand-over
 // to another thread, which would cost more than the work. Every other request runs on a separate
 // pool of worker threads (RequestPool), so that a directory or disk that is slow never stalls
 // accepting, time-outs or the requests answered at once. Requests
 // wait for a worker in lanes (logon lookups first); when a lane is full the request is answered at
-// once with its busy answer instead. Whole-store lists (and the pieces of their streamed answers)
-// have workers of their own, which give way to every other thread of the process.
+// once with its busy answer instead. Whole-store lists have workers of their own, which also make
+// and write the pieces of their streamed answers, and give way to every other thread of the process.
 //
 // What one client can hold is bounded: each client address gets a share of the connection slots
 // (connections beyond it are held unread for the request line's limit, then cut, so that reconnecting
@@ -42,7 +42,10 @@ class EHttpListenError : public std::runtime_error {
 };
 
 struct HttpServerLimits {
-  std::size_t io_threads = 2;
+  // One loop by default: it accepts, moves bytes and answers the quick requests, while everything
+  // that may wait, and bulk work with its writing, runs on the pools. Each further loop costs a
+  // hand-over to another thread for every connection, which measured more than it gained.
+  std::size_t io_threads = 1;
   std::size_t worker_threads = 16;
   std::size_t max_waiting_requests = 256;  // per lane
   std::size_t max_logon_requests = 12;     // logon lookups running at once: leaves workers for the rest
