@@ -481,7 +481,8 @@ void AssignmentStore::fnReadLogonRows(std::string_view user_name, const std::vec
     impl_->fnOpened();  // a store that is not open fails here
     // One connection and one transaction for all the statements: a logon in many groups would
     // otherwise take and release the file's read lock once per group. One statement alone reads
-    // one view already and needs none.
+    // one view already and needs none. A group's rows are read once per state of the store and
+    // connection: later logons take them from the connection's cache.
     Impl::Reader reader(*impl_);
     std::optional<Impl::ReadTransaction> transaction;
     if (!group_names.empty()) transaction.emplace(reader);

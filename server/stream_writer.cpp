@@ -23,8 +23,11 @@ StreamWriter::Progress StreamWriter::fnWriteMore() {
       continue;
     }
     boost::system::error_code error;
-    const std::size_t written = socket_.write_some(boost::asio::buffer(piece_.data() + written_, piece_.size() - written_), error);
-    if (error == boost::asio::error::would_block || error == boost::asio::error::try_again) return Progress::kSocketFull;
+    const auto rest = boost::asio::buffer(piece_) + written_;
+    const std::size_t written = socket_.write_some(rest, error);
+    if (error == boost::asio::error::would_block || error == boost::asio::error::try_again) {
+      return Progress::kSocketFull;
+    }
     if (error) return Progress::kFailed;
     written_ += written;
     sent_ += written;
