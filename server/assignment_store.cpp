@@ -492,12 +492,12 @@ void AssignmentStore::fnReadLogonRows(std::string_view user_name, const std::vec
     while (own.fnStep()) visit(fnViewRow(own), LogonRowSource::kOwn);
     for (const std::string& name : group_names) {
       const std::vector<DriveAssignment>* rows = cache->fnFind(name);
+      std::vector<DriveAssignment> read;
       if (rows == nullptr) {
         SqliteStatement& group = reader.statement(kSelectActiveByGroup);
         group.fnBindText(1, name);
-        std::vector<DriveAssignment> read;
         while (group.fnStep()) read.push_back(fnAssignmentOf(fnViewRow(group)));
-        rows = &cache->fnKeep(name, std::move(read));
+        rows = GroupRowsCache::fnKeeps(read.size()) ? &cache->fnKeep(name, std::move(read)) : &read;
       }
       for (const DriveAssignment& row : *rows) visit(fnViewOf(row), LogonRowSource::kGroup);
     }

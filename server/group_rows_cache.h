@@ -5,9 +5,9 @@
 //
 // Entries are good for one state of the store, named by the connection's data version (SQLite's
 // PRAGMA data_version, which changes whenever another connection, in this process or not, has
-// committed since): a new version empties the cache. Bounded to kMaxGroups groups and kMaxRows rows
-// (or one group's rows, if more): when full, it is emptied and fills again. Used by one thread at a
-// time, with its connection.
+// committed since): a new version empties the cache. Bounded to kMaxGroups groups and kMaxRows rows:
+// when full, it is emptied and fills again; a group with more rows is never kept. Used by one thread
+// at a time, with its connection.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,7 +23,7 @@ namespace tessary {
 class GroupRowsCache {
  public:
   static constexpr std::size_t kMaxGroups = 1024;
-  static constexpr std::size_t kMaxRows = 2048;
+  static constexpr std::size_t kMaxRows = 1024;
 
   // Empties the cache unless its entries were read under `data_version`.
   void fnUseVersion(std::int64_t data_version);
@@ -31,8 +31,11 @@ class GroupRowsCache {
   // The rows kept for `group`, or null. Valid until the next fnKeep or fnUseVersion.
   const std::vector<DriveAssignment>* fnFind(const std::string& group) const;
 
-  // Keeps `rows` as `group`'s, emptying the cache first when they would not fit, and returns them
-  // as kept (valid as fnFind's).
+  // Whether a group of `row_count` rows may be kept at all.
+  static bool fnKeeps(std::size_t row_count) { return row_count <= kMaxRows; }
+
+  // Keeps `rows` (fnKeeps must allow their number) as `group`'s, emptying the cache first when they
+  // would not fit, and returns them as kept (valid as fnFind's).
   const std::vector<DriveAssignment>& fnKeep(const std::string& group, std::vector<DriveAssignment> rows);
 
  private:

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "server/group_rows_cache.h"
 #include "server/password_cipher.h"
 #include "system/archivo_log.h"
 #include "tests/log_messages.h"
@@ -318,6 +319,22 @@ TEST_F(StoreTest, EveryChangeToAGroupIsSeenByTheNextLogon) {
     change.make(store_, fnActiveGroupRows(store_, "ventas").at(0).netdriveid);
     EXPECT_EQ(letters(), change.letters_after);
   }
+}
+
+// A group with more rows than a connection keeps is read whole at every logon, changes included.
+TEST_F(StoreTest, AGroupTooLargeToKeepIsReadWholeEveryTime) {
+  store_.fnActivarAlmacenamiento();
+  const std::size_t rows = GroupRowsCache::kMaxRows + 1;
+  RawQuery(DatabasePath(),
+           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(rows) +
+               ") INSERT INTO tlbNetDrive (ndtype, ndusername, ndgroupname, ndletter, ndpath) "
+               "SELECT 1, 'todos', 'todos', 'K', 'p' || i FROM n");
+  EXPECT_EQ(fnLogonRows(store_, "ana", {"todos"}).size(), rows);
+  EXPECT_EQ(fnLogonRows(store_, "ana", {"todos"}).size(), rows) << "read again";
+  store_.fnAddAssignment(Values("otro", "todos", "L"));
+  const std::vector<LogonRow> after = fnLogonRows(store_, "ana", {"todos"});
+  ASSERT_EQ(after.size(), rows + 1);
+  EXPECT_EQ(after.back().row.ndletter, "L");
 }
 
 TEST_F(StoreTest, BadIntegerFieldsFailAndChangeNothing) {

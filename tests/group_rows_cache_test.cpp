@@ -45,8 +45,7 @@ TEST(GroupRowsCache, KeepingAGroupAgainReplacesItsRows) {
   EXPECT_NE(cache.fnFind("ventas"), nullptr) << "the replaced rows no longer count against the bound";
 }
 
-// Bounded in groups and in rows: what does not fit empties the cache, and a group larger than the
-// bound is still handed back whole.
+// Bounded in groups and in rows: what does not fit empties the cache first.
 TEST(GroupRowsCache, WhatDoesNotFitEmptiesTheCacheFirst) {
   struct Case {
     const char* what;
@@ -57,7 +56,7 @@ TEST(GroupRowsCache, WhatDoesNotFitEmptiesTheCacheFirst) {
   const Case cases[] = {
       {"one group too many", GroupRowsCache::kMaxGroups, 0, 0},
       {"one row too many", 2, GroupRowsCache::kMaxRows / 2, 1},
-      {"a group larger than the bound", 1, 1, GroupRowsCache::kMaxRows + 5},
+      {"a group as large as the bound", 1, 1, GroupRowsCache::kMaxRows},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
@@ -72,6 +71,8 @@ TEST(GroupRowsCache, WhatDoesNotFitEmptiesTheCacheFirst) {
     ASSERT_NE(cache.fnFind("nuevo"), nullptr);
     EXPECT_EQ(cache.fnFind("nuevo")->size(), test.rows_added);
   }
+  EXPECT_TRUE(GroupRowsCache::fnKeeps(GroupRowsCache::kMaxRows));
+  EXPECT_FALSE(GroupRowsCache::fnKeeps(GroupRowsCache::kMaxRows + 1));
 }
 
 }  // namespace
