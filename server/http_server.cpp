@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "server/stream_writer.h"
+#include "server/would_block.h"
 #include "system/archivo_log.h"
 
 namespace tessary {
@@ -115,10 +116,6 @@ using RequestParser = http::request_parser<http::string_body>;
 // The length of the request line as sent: method, target, version and the blanks between.
 std::size_t RequestLineLength(const http::request<http::string_body>& message) {
   return message.method_string().size() + 1 + message.target().size() + 1 + std::string_view("HTTP/1.1").size();
-}
-
-bool WouldBlock(const error_code& error) {
-  return error == asio::error::would_block || error == asio::error::try_again;
 }
 
 bool HasLineEnd(const beast::flat_buffer& buffer) {
@@ -266,7 +263,7 @@ class HttpServer::Impl {
       tcp::socket socket(*loops_[next_loop_]);
       tcp::endpoint peer;
       if (acceptor_.is_open()) acceptor_.accept(socket, peer, error);
-      if (WouldBlock(error)) {
+      if (fnWouldBlock(error)) {
         // The backlog is empty: wait for the next connection (an accept, not a wait for readiness,
         // which Windows' completion ports do not offer for a listening socket).
         error.clear();
@@ -390,7 +387,7 @@ class HttpServer::Impl {
                                     error_code& error) {
     if (connection.socket.non_blocking()) {
       http::read(connection.socket, received, parser, error);
-      if (!WouldBlock(error)) co_return;
+      if (!fnWouldBlock(error)) co_return;
       error.clear();
     }
     const Clock::time_point request_deadline = connection.accepted_at + limits_.read_timeout;
@@ -414,7 +411,7 @@ class HttpServer::Impl {
     beast::buffers_suffix<ConstBuffers> rest(buffers);
     if (connection.socket.non_blocking()) {
       rest.consume(asio::write(connection.socket, buffers, error));
-      if (!WouldBlock(error)) co_return;
+      if (!fnWouldBlock(error)) co_return;
       error.clear();
     }
     connection.ArmDeadline(Clock::now() + limits_.write_timeout);

@@ -33,7 +33,9 @@ std::string fnMissingPart() {
   // reading connection would wait on. Only a tuning, so a library without the function will do.
   using ConfigFunction = int (*)(int, ...);
   const FARPROC config = GetProcAddress(library, "sqlite3_config");
-  if (config != nullptr) reinterpret_cast<ConfigFunction>(reinterpret_cast<void*>(config))(SQLITE_CONFIG_MEMSTATUS, 0);
+  if (config != nullptr) {
+    reinterpret_cast<ConfigFunction>(reinterpret_cast<void*>(config))(SQLITE_CONFIG_MEMSTATUS, 0);
+  }
   return {};
 }
 

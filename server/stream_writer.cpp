@@ -1,9 +1,10 @@
 #include "server/stream_writer.h"
 
 #include <boost/asio/buffer.hpp>
-#include <boost/asio/error.hpp>
 
 #include <exception>
+
+#include "server/would_block.h"
 
 namespace tessary {
 
@@ -25,9 +26,7 @@ StreamWriter::Progress StreamWriter::fnWriteMore() {
     boost::system::error_code error;
     const auto rest = boost::asio::buffer(piece_) + written_;
     const std::size_t written = socket_.write_some(rest, error);
-    if (error == boost::asio::error::would_block || error == boost::asio::error::try_again) {
-      return Progress::kSocketFull;
-    }
+    if (fnWouldBlock(error)) return Progress::kSocketFull;
     if (error) return Progress::kFailed;
     written_ += written;
     sent_ += written;
