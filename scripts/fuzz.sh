@@ -14,7 +14,8 @@ cd "$(dirname "$0")/.."
 seconds=${1:-600}
 [ $# -gt 0 ] && shift
 harnesses=("$@")
-[ ${#harnesses[@]} -gt 0 ] || harnesses=(http_request_fuzzer ini_file_fuzzer file_directory_fuzzer drive_list_fuzzer export_file_fuzzer)
+[ ${#harnesses[@]} -gt 0 ] || harnesses=(http_request_fuzzer ini_file_fuzzer file_directory_fuzzer drive_list_fuzzer export_file_fuzzer
+  connection_admission_fuzzer)
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARY_FUZZ=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null

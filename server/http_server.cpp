@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <array>
-#include <deque>
 #include <exception>
 #include <list>
 #include <mutex>
@@ -19,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "server/http/connection_admission.h"
 #include "server/stream_writer.h"
 #include "server/would_block.h"
 #include "system/archivo_log.h"
@@ -38,7 +38,7 @@ constexpr const char* kServerName = "Morvessa";
 constexpr std::size_t kReadChunk = 4096;
 
 // One accepted connection. Its socket and the fields marked "loop" are used on the thread of the
-// connection's event loop only; the fields marked "slots" under the server's mutex.
+// connection's event loop only.
 // The deadline is our own timer rather than beast::tcp_stream::expires_after: that one closes the
 // socket when it passes, and a request that took too long must still be answered 408.
 class Connection : public std::enable_shared_from_this<Connection> {
@@ -72,9 +72,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   bool stop_requested = false;  // loop: the server is stopping: do not start or keep waiting
   bool dropped = false;         // loop: dropped to make room for another; end without answering
 
-  bool holds_slot = true;  // slots: counted among the open connections (not dropped)
-  bool idle = true;        // slots: no complete request read yet
-  std::list<std::shared_ptr<Connection>>::iterator position;  // slots: in the server's list
+  ConnectionAdmission::Id id = 0;  // its slot, once admitted
 
  private:
   asio::steady_timer deadline_;
@@ -167,7 +165,8 @@ class HttpServer::Impl {
         loops_(MakeLoops(std::max<std::size_t>(limits.io_threads, 1))),
         acceptor_(*loops_.front()),
         slot_freed_(*loops_.front()),
-        held_due_(*loops_.front()) {
+        held_due_(*loops_.front()),
+        admission_(limits.max_connections, limits.max_connections_per_address) {
     for (const auto& loop : loops_) keep_running_.emplace_back(loop->get_executor());
   }
 
@@ -190,7 +189,7 @@ class HttpServer::Impl {
       std::lock_guard lock(mutex_);
       if (stopping_) return;
       stopping_ = true;
-      for (const auto& connection : connections_) {
+      for (const auto& [id, connection] : connections_) {
         asio::post(connection->socket.get_executor(), [connection] {
           connection->stop_requested = true;
           error_code ignored;
@@ -203,8 +202,7 @@ class HttpServer::Impl {
       acceptor_.close(ignored);
       slot_freed_.cancel();
       held_due_.cancel();
-      for (HeldConnection& held : held_) Cut(held.socket);
-      held_.clear();
+      while (!held_.empty()) CutOldestHeld();
       keep_running_.clear();  // no connection comes any more
     });
     // The I/O threads end once every connection has; running requests still have the pools.
@@ -311,6 +309,15 @@ class HttpServer::Impl {
     }
   }
 
+  // A connection beyond its address's share, from when it is held until it is cut.
+  struct HeldConnection {
+    HeldConnection(tcp::socket accepted, Clock::time_point cut_at) : socket(std::move(accepted)), due(cut_at) {}
+    tcp::socket socket;
+    Clock::time_point due;
+    std::list<std::shared_ptr<HeldConnection>>::iterator position;  // in held_, until gone
+    bool gone = false;  // cut, or ended by its client: no longer in held_
+  };
+
   // Keeps a connection beyond its address's share open, unread, for the request line's limit, then
   // cuts it. Cut at once, a client that reconnects as fast as it is cut would keep the listen
   // backlog full of its connections, and every other client's connection would wait behind them
@@ -318,21 +325,44 @@ class HttpServer::Impl {
   // Accepting loop only.
   void Hold(tcp::socket socket) {
     if (held_.size() >= limits_.max_held_connections) CutOldestHeld();
-    held_.push_back({std::move(socket), Clock::now() + limits_.request_line_timeout});
+    auto held = std::make_shared<HeldConnection>(std::move(socket), Clock::now() + limits_.request_line_timeout);
+    held->position = held_.insert(held_.end(), held);
+    WatchHeld(held);
     if (held_.size() == 1) CutHeldWhenDue();
   }
 
+  // A held connection that its client closes or resets gives its place up at once, rather than
+  // filling the held list (and the process's descriptors) with connections nobody waits on. What a
+  // client sends is left unread: its connection then stays until it is due.
+  void WatchHeld(const std::shared_ptr<HeldConnection>& held) {
+    held->socket.async_wait(tcp::socket::wait_read, [this, held](const error_code& error) {
+      if (error || held->gone) return;
+      char first;
+      error_code peek_error;
+      const std::size_t peeked = held->socket.receive(asio::buffer(&first, 1), tcp::socket::message_peek, peek_error);
+      if (fnWouldBlock(peek_error)) return WatchHeld(held);
+      if (peek_error || peeked == 0) Forget(*held);
+    });
+  }
+
   void CutOldestHeld() {
-    Cut(held_.front().socket);
-    held_.pop_front();
+    Cut(held_.front()->socket);
+    Forget(*held_.front());
+  }
+
+  void Forget(HeldConnection& held) {
+    held.gone = true;
+    error_code ignored;
+    held.socket.close(ignored);
+    held_.erase(held.position);
   }
 
   void CutHeldWhenDue() {
-    held_due_.expires_at(held_.front().due);
+    held_due_.expires_at(held_.front()->due);
     held_due_.async_wait([this](const error_code& error) {
       if (error) return;  // stopping, or a newer wait took over
       const Clock::time_point now = Clock::now();
-      while (!held_.empty() && held_.front().due <= now) CutOldestHeld();
+      while (!held_.empty() && held_.front()->due <= now) CutOldestHeld();
       if (!held_.empty()) CutHeldWhenDue();
     });
   }
@@ -527,47 +557,37 @@ class HttpServer::Impl {
 
   enum class Admission { kAdmitted, kOverShareFirst, kOverShare, kStopping };
 
-  // The connections one client address holds, and whether a refusal has been logged since it
-  // reached its share.
-  struct AddressShare {
-    std::size_t held = 0;
-    bool refusal_logged = false;
-  };
-
   // Whether a new connection can be taken: a free slot, or one held by an idle connection. When
   // not, the next connection to end wakes the accepting loop.
   bool HasRoom() {
     std::lock_guard lock(mutex_);
-    const bool room = stopping_ || open_ < limits_.max_connections || idle_ > 0;
+    const bool room = stopping_ || admission_.HasRoom();
     awaiting_room_ = !room;
     return room;
   }
 
   // Takes a slot for `socket`, connected from `address`, dropping the oldest idle connection when all
-  // are taken; when admitted, `admitted` is the connection that now holds the socket.
+  // are taken (see ConnectionAdmission); when admitted, `admitted` is the connection that now holds
+  // the socket.
   Admission Admit(tcp::socket& socket, const std::string& address, std::shared_ptr<Connection>& admitted) {
     std::lock_guard lock(mutex_);
     if (stopping_) return Admission::kStopping;
-    AddressShare& share = held_by_address_[address];
-    if (share.held >= limits_.max_connections_per_address) {
-      return std::exchange(share.refusal_logged, true) ? Admission::kOverShare : Admission::kOverShareFirst;
+    const ConnectionAdmission::Decision decision = admission_.Admit(address);
+    switch (decision.verdict) {
+      case ConnectionAdmission::Verdict::kOverShareFirst: return Admission::kOverShareFirst;
+      case ConnectionAdmission::Verdict::kOverShare: return Admission::kOverShare;
+      case ConnectionAdmission::Verdict::kAdmitted: break;
     }
-    if (open_ >= limits_.max_connections) DropOldestIdle();
-    ++share.held;
-    ++open_;
-    ++idle_;
+    if (decision.dropped) Drop(*decision.dropped);
     admitted = std::make_shared<Connection>(std::move(socket), address);
-    admitted->position = connections_.insert(connections_.end(), admitted);
+    admitted->id = decision.admitted;
+    connections_.emplace(admitted->id, admitted);
     return Admission::kAdmitted;
   }
 
-  // Under mutex_. The list is in the order of acceptance.
-  void DropOldestIdle() {
-    const auto victim = std::find_if(connections_.begin(), connections_.end(),
-                                     [](const auto& connection) { return connection->holds_slot && connection->idle; });
-    if (victim == connections_.end()) return;
-    const std::shared_ptr<Connection> dropped = *victim;
-    ReleaseSlot(*dropped);
+  // Under mutex_: ends a connection that has lost its slot to a newcomer, without an answer.
+  void Drop(ConnectionAdmission::Id id) {
+    const std::shared_ptr<Connection> dropped = connections_.at(id);
     asio::post(dropped->socket.get_executor(), [dropped] {
       dropped->dropped = true;
       error_code ignored;
@@ -575,32 +595,18 @@ class HttpServer::Impl {
     });
   }
 
-  // Under mutex_.
-  void ReleaseSlot(Connection& connection) {
-    if (!connection.holds_slot) return;
-    connection.holds_slot = false;
-    if (connection.idle) --idle_;
-    connection.idle = false;
-    --open_;
-    const auto share = held_by_address_.find(connection.address);
-    share->second.refusal_logged = false;
-    if (--share->second.held == 0) held_by_address_.erase(share);
-  }
-
   // The connection's request has arrived; false when it was dropped meanwhile.
   bool MarkRequestRead(Connection& connection) {
     std::lock_guard lock(mutex_);
-    if (connection.idle) --idle_;
-    connection.idle = false;
-    return connection.holds_slot;
+    return admission_.MarkRequestRead(connection.id);
   }
 
   void Unregister(const std::shared_ptr<Connection>& connection) {
     bool wake_accepting = false;
     {
       std::lock_guard lock(mutex_);
-      ReleaseSlot(*connection);
-      connections_.erase(connection->position);
+      admission_.Release(connection->id);
+      connections_.erase(connection->id);
       wake_accepting = std::exchange(awaiting_room_, false);
     }
     // Only then: a wake-up for every connection would cost each one a hand-over between threads.
@@ -622,11 +628,7 @@ class HttpServer::Impl {
   asio::steady_timer slot_freed_;  // cancelled when a connection ends while accepting waits for room
   std::size_t next_loop_ = 0;      // where the next connection goes; used by the accepting loop only
   // Connections beyond their address's share, in the order held, until cut (see Hold). Accepting loop only.
-  struct HeldConnection {
-    tcp::socket socket;
-    Clock::time_point due;
-  };
-  std::deque<HeldConnection> held_;
+  std::list<std::shared_ptr<HeldConnection>> held_;
   asio::steady_timer held_due_;  // for the first of held_
   std::uint16_t port_ = 0;
   std::vector<std::thread> io_threads_;
@@ -634,10 +636,8 @@ class HttpServer::Impl {
   std::mutex mutex_;  // guards the members below and the connections' slot fields
   bool stopping_ = false;
   bool awaiting_room_ = false;  // the accepting loop waits for a slot to free
-  std::list<std::shared_ptr<Connection>> connections_;
-  std::size_t open_ = 0;  // connections holding a slot
-  std::size_t idle_ = 0;  // of those, the ones whose request has not arrived yet
-  std::unordered_map<std::string, AddressShare> held_by_address_;
+  ConnectionAdmission admission_;
+  std::unordered_map<ConnectionAdmission::Id, std::shared_ptr<Connection>> connections_;  // until they end
 };
 
 HttpServer::HttpServer(Handler handler, TArchivoLog& log, HttpServerLimits limits, Classifier classify)

@@ -459,6 +459,31 @@ std::size_t OpenDescriptors() {
                                                 std::filesystem::directory_iterator())) - 1;
 }
 
+// A client that opens and closes connections as fast as it can must not fill the held list, or the
+// process's descriptors, with connections that it has already given up.
+TEST_F(HttpServerTest, AHeldConnectionThatItsClientClosesGivesItsPlaceUpAtOnce) {
+  HttpServerLimits limits;
+  limits.max_connections_per_address = 1;
+  limits.request_line_timeout = 60s;
+  Start(limits);
+  RawConnection within(Port(), "127.0.0.1", "127.0.0.2");
+  const std::size_t before = OpenDescriptors();
+  std::vector<std::unique_ptr<RawConnection>> beyond;
+  for (int i = 0; i < 20; ++i) beyond.push_back(std::make_unique<RawConnection>(Port(), "127.0.0.1", "127.0.0.2"));
+  auto wait_until = std::chrono::steady_clock::now() + 10s;
+  while (OpenDescriptors() < before + 2 * beyond.size() && std::chrono::steady_clock::now() < wait_until) {
+    std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_GE(OpenDescriptors(), before + 2 * beyond.size()) << "every connection held";
+  beyond.clear();
+  wait_until = std::chrono::steady_clock::now() + 10s;
+  while (OpenDescriptors() > before && std::chrono::steady_clock::now() < wait_until) {
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_EQ(OpenDescriptors(), before) << "held until their 60 s had passed";
+  EXPECT_EQ(fnExchange(Port(), "GET /other HTTP/1.1\r\n\r\n"), Answer("200 OK", "text; charset=utf-8", "get /other "));
+}
+
 // Held connections are the first to go when the process runs out of descriptors: a client that
 // holds enough of them must not leave the server unable to accept anybody else.
 TEST_F(HttpServerTest, OutOfDescriptorsTheHeldConnectionsMakeRoomForANewClient) {

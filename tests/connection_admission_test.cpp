@@ -1,0 +1,93 @@
+// The listener's admission rules, against a plain reference model, over many random sequences of
+// connections opening, sending their request and closing; and the sequences that once broke them.
+// Built with ASan and UBSan: a slot or share kept for a connection that is gone shows up here.
+
+#include "server/http/connection_admission.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/connection_admission_model.h"
+
+namespace tessary {
+namespace {
+
+using admission_model::Action;
+using admission_model::AdmissionModel;
+using Verdict = ConnectionAdmission::Verdict;
+
+TEST(ConnectionAdmission, RandomSequencesAgreeWithTheModelAfterEveryStep) {
+  constexpr int kSequences = 4000;
+  constexpr int kSteps = 300;
+  for (int sequence = 0; sequence < kSequences; ++sequence) {
+    std::mt19937 random(sequence);
+    const std::size_t max_connections = 1 + random() % 8;
+    const std::size_t max_per_address = 1 + random() % 4;
+    std::vector<std::string> addresses;
+    for (std::size_t i = 0, count = 1 + random() % 5; i < count; ++i) addresses.push_back("10.0.0." + std::to_string(i));
+    ConnectionAdmission real(max_connections, max_per_address);
+    AdmissionModel model(max_connections, max_per_address);
+    for (int step = 0; step < kSteps; ++step) {
+      const auto action = static_cast<Action>(random() % 4);
+      const std::string& address = addresses[random() % addresses.size()];
+      const std::string differences = admission_model::Step(real, model, action, address, random(), addresses);
+      ASSERT_EQ(differences, "") << "sequence " << sequence << " (limits " << max_connections << "/"
+                                 << max_per_address << "), step " << step;
+    }
+  }
+}
+
+// All slots taken, the only idle one belonging to the newcomer's own address: dropping it ends that
+// address's share in the middle of admitting the newcomer, whose slot must still be counted for it.
+TEST(ConnectionAdmission, DroppingTheNewcomersOwnAddressOnlyConnectionKeepsItsShare) {
+  ConnectionAdmission admission(3, 64);
+  const auto first = admission.Admit("127.3.0.1").admitted;  // idle
+  for (int i = 0; i < 2; ++i) admission.MarkRequestRead(admission.Admit("127.2.0.1").admitted);
+  const auto newcomer = admission.Admit("127.3.0.1");
+  ASSERT_EQ(newcomer.verdict, Verdict::kAdmitted);
+  EXPECT_EQ(newcomer.dropped, first);
+  EXPECT_EQ(admission.HeldBy("127.3.0.1"), 1u);
+  EXPECT_FALSE(admission.MarkRequestRead(first));
+  admission.Release(first);  // the dropped connection ends later: nothing changes
+  EXPECT_EQ(admission.HeldBy("127.3.0.1"), 1u);
+  admission.Release(newcomer.admitted);
+  EXPECT_EQ(admission.HeldBy("127.3.0.1"), 0u);
+  EXPECT_EQ(admission.Open(), 2u);
+}
+
+TEST(ConnectionAdmission, AnAddressAtItsShareIsReportedOnceUntilOneOfItsConnectionsEnds) {
+  ConnectionAdmission admission(10, 2);
+  const auto first = admission.Admit("a").admitted;
+  admission.Admit("a");
+  EXPECT_EQ(admission.Admit("a").verdict, Verdict::kOverShareFirst);
+  EXPECT_EQ(admission.Admit("a").verdict, Verdict::kOverShare);
+  EXPECT_EQ(admission.Admit("b").verdict, Verdict::kAdmitted);
+  admission.Release(first);
+  EXPECT_EQ(admission.Admit("a").verdict, Verdict::kAdmitted);
+  EXPECT_EQ(admission.Admit("a").verdict, Verdict::kOverShareFirst);
+}
+
+// Accepted while the last idle connection sent its request: admitted beyond the cap, as nobody is
+// left to make room; the next one waits (HasRoom) until a slot is free again.
+TEST(ConnectionAdmission, WithEveryRequestReadANewcomerGoesBeyondTheCapAndThereIsNoRoomAfterIt) {
+  ConnectionAdmission admission(2, 4);
+  const auto first = admission.Admit("a").admitted;
+  admission.MarkRequestRead(first);
+  admission.MarkRequestRead(admission.Admit("a").admitted);
+  EXPECT_FALSE(admission.HasRoom());
+  const auto beyond = admission.Admit("b");
+  EXPECT_EQ(beyond.verdict, Verdict::kAdmitted);
+  EXPECT_FALSE(beyond.dropped.has_value());
+  EXPECT_EQ(admission.Open(), 3u);
+  admission.MarkRequestRead(beyond.admitted);
+  admission.Release(first);
+  EXPECT_FALSE(admission.HasRoom()) << "still at the cap";
+  admission.Release(beyond.admitted);
+  EXPECT_TRUE(admission.HasRoom());
+}
+
+}  // namespace
+}  // namespace tessary
