@@ -26,11 +26,11 @@ TSrvTessarySrv::~TSrvTessarySrv() { wsLocalHttpServer.reset(); }
 void TSrvTessarySrv::ServiceStart() {
   sWindowsDir = fnGetWindowsDir();
   log_ = std::make_unique<TArchivoLog>(sWindowsDir + "netdrivebd.log");
-  log_->fnAddToLog("Iniciando servicio");
+  log_->fnTryAddToLog("Iniciando servicio");
   // Read once; a change of domain takes effect at the next start.
   sDominio = fnTrim(fnLowerAscii(fnGetDomainName()));
-  log_->fnAddToLog("Dominio: " + sDominio);
-  log_->fnAddToLog("Windows: " + sWindowsDir);
+  log_->fnTryAddToLog("Dominio: " + sDominio);
+  log_->fnTryAddToLog("Windows: " + sWindowsDir);
   seLocalBasedatos = std::make_unique<AssignmentStore>(sWindowsDir, *log_);
   seLocalBasedatos->fnActivarAlmacenamiento();
   fnActivarDirectorio();
@@ -41,7 +41,7 @@ void TSrvTessarySrv::ServiceStart() {
 void TSrvTessarySrv::ServiceStop() {
   if (wsLocalHttpServer) wsLocalHttpServer->fnStop();
   const std::unique_ptr<TArchivoLog> log = std::move(log_);  // freed however the line goes
-  if (log) log->fnAddToLog("Parando servicio");
+  if (log) log->fnTryAddToLog("Parando servicio");
 }
 
 std::uint16_t TSrvTessarySrv::HttpPort() const { return wsLocalHttpServer ? wsLocalHttpServer->Port() : 0; }
@@ -50,7 +50,7 @@ void TSrvTessarySrv::fnActivarDirectorio() {
   try {
     NTADS21 = fnOpenMachineDirectory(this);
   } catch (const std::exception& error) {
-    log_->fnAddToLog(fnErrorClassName(error) + " error raised, con mensaje : " + error.what());
+    log_->fnTryAddToLog(fnErrorClassName(error) + " error raised, con mensaje : " + error.what());
     NTADS21 = fnUnusableDirectory(error.what());
   }
 }
@@ -65,11 +65,11 @@ void TSrvTessarySrv::fnActivarAccesoAdministrativo() {
       throw std::invalid_argument(setting.source + ": " + error.what());
     }
   } catch (const std::exception& error) {
-    log_->fnAddToLog(fnErrorClassName(error) + " error raised, con mensaje : " + error.what() +
+    log_->fnTryAddToLog(fnErrorClassName(error) + " error raised, con mensaje : " + error.what() +
                      "; administration stays limited to " + admin_allow_.Text());
     return;
   }
-  log_->fnAddToLog("Administration allowed from: " + admin_allow_.Text());
+  log_->fnTryAddToLog("Administration allowed from: " + admin_allow_.Text());
 }
 
 void TSrvTessarySrv::fnActivarHTTP() {
@@ -80,22 +80,15 @@ void TSrvTessarySrv::fnActivarHTTP() {
   try {
     server->fnStart(options_.http_port, options_.http_address);
   } catch (const std::exception& error) {
-    log_->fnAddToLog(fnErrorClassName(error) + " error raised, con mensaje : " + error.what());
+    log_->fnTryAddToLog(fnErrorClassName(error) + " error raised, con mensaje : " + error.what());
     return;
   }
   wsLocalHttpServer = std::move(server);
-  log_->fnAddToLog("Servicio HTTP iniciado puerto " + std::to_string(wsLocalHttpServer->Port()));
+  log_->fnTryAddToLog("Servicio HTTP iniciado puerto " + std::to_string(wsLocalHttpServer->Port()));
 }
 
-void TSrvTessarySrv::DirectoryFailing(const std::string& reason) { fnLogDirectoryHealth("Directory failing: " + reason); }
+void TSrvTessarySrv::DirectoryFailing(const std::string& reason) { log_->fnTryAddToLog("Directory failing: " + reason); }
 
-void TSrvTessarySrv::DirectoryRecovered() { fnLogDirectoryHealth("Directory recovered"); }
-
-void TSrvTessarySrv::fnLogDirectoryHealth(const std::string& message) {
-  try {
-    log_->fnAddToLog(message);
-  } catch (const std::exception&) {
-  }
-}
+void TSrvTessarySrv::DirectoryRecovered() { log_->fnTryAddToLog("Directory recovered"); }
 
 }  // namespace tessary

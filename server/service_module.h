@@ -37,12 +37,12 @@ class TSrvTessarySrv final : private DirectoryHealthReporter {
   // The start steps, in order: the system folder; the log "netdrivebd.log" there and the line
   // "Iniciando servicio"; the domain name, lower-cased and trimmed, logged as "Dominio: <name>"; the
   // line "Windows: <system folder>"; the store; the directory; the administrators' addresses; the
-  // HTTP interface. A store or HTTP failure is logged and the start goes on without it. Throws only
-  // when the log cannot be written.
+  // HTTP interface. A store or HTTP failure is logged and the start goes on without it. A log that
+  // cannot be written costs its lines, never the start (the log reports it, see TArchivoLog).
   void ServiceStart();
 
   // Switches the HTTP interface off (requests already running finish first), logs "Parando servicio"
-  // and frees the log: no request can use the log after it.
+  // (when the log can take it) and frees the log: no request can use the log after it.
   void ServiceStop();
 
   // The port HTTP listens on; 0 when it is not listening.
@@ -62,8 +62,6 @@ class TSrvTessarySrv final : private DirectoryHealthReporter {
   // and the directory's own reason, then "Directory recovered".
   void DirectoryFailing(const std::string& reason) override;
   void DirectoryRecovered() override;
-  // Logs `message`; a log that cannot be written costs the line, never the directory's answer.
-  void fnLogDirectoryHealth(const std::string& message);
 
   const Options options_;
   std::string sWindowsDir;

@@ -271,3 +271,38 @@ TEST(ArchivoLog, FullDeviceLosesTheMessageQuietlyWhenAsked) {
 
 }  // namespace
 }  // namespace tessary
+
+namespace tessary {
+namespace {
+
+// A log that cannot be written costs its lines and is reported once per outage, whatever failed:
+// a missing folder (no file can be made) or a full disk (the close fails).
+TEST(ArchivoLog, ALogThatCannotBeWrittenIsReportedOnceUntilItCanAgain) {
+  TempDir dir;
+  const auto folder = dir.path() / "gone";
+  TArchivoLog log((folder / "netdrivebd.log").string());
+  std::vector<std::string> reports;
+  log.fnSetFailureReport([&](const std::string& line) { reports.push_back(line); });
+
+  EXPECT_FALSE(log.fnTryAddToLog("one"));
+  EXPECT_FALSE(log.fnTryAddToLog("two"));
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].find((folder / "netdrivebd.log").string()), std::string::npos) << reports[0];
+
+  std::filesystem::create_directory(folder);
+  EXPECT_TRUE(log.fnTryAddToLog("three"));
+  std::filesystem::remove_all(folder);
+  EXPECT_FALSE(log.fnTryAddToLog("four"));
+  EXPECT_EQ(reports.size(), 2u) << "a new outage is reported again";
+
+  TArchivoLog full("/dev/full");
+  std::vector<std::string> full_reports;
+  full.fnSetFailureReport([&](const std::string& line) { full_reports.push_back(line); });
+  EXPECT_FALSE(full.fnTryAddToLog("Parando servicio"));
+  EXPECT_FALSE(full.fnTryAddToLog("Parando servicio"));
+  ASSERT_EQ(full_reports.size(), 1u);
+  EXPECT_NE(full_reports[0].find("No space left on device"), std::string::npos) << full_reports[0];
+}
+
+}  // namespace
+}  // namespace tessary

@@ -216,5 +216,30 @@ TEST_F(ServerDurabilityTest, DiskThatFillsUpNeitherStopsTheServerNorChangesItsAn
   }
 }
 
+// The log is not what the service exists for: on a full disk it fails neither a stop nor the next
+// start, and what was acknowledged before is still there once there is room.
+TEST_F(ServerDurabilityTest, AFullDiskFailsNeitherTheStopNorTheNextStart) {
+  const SmallDisk small_disk(dir_.path() / "disk", "2m");
+  if (!small_disk.WhyNot().empty()) {
+    TESSARY_PREREQUISITE_MISSING("no private mount namespace here (" + small_disk.WhyNot() + ")");
+  }
+  StartProgram(small_disk.SystemDir());
+  ASSERT_EQ(fnBodyOf(fnGetRaw(kPort, AddDriveTarget("\\\\d\\before"))), kDoneToken);
+  ASSERT_GT(FillDisk(small_disk.path() / "filler"), 0u);
+
+  EXPECT_EQ(StopWith(SIGTERM), 0) << "stop on a full disk";
+  StartProgram(small_disk.SystemDir());
+  EXPECT_EQ(StatusOf(fnGetRaw(kPort, "/index.html")), "HTTP/1.1 200 OK") << "start on a full disk";
+  EXPECT_EQ(StopWith(SIGTERM), 0) << "second stop on a full disk";
+
+  std::filesystem::remove(small_disk.path() / "filler");
+  StartProgram(small_disk.SystemDir());
+  EXPECT_TRUE(StoredPaths().contains("\\\\d\\before"));
+  EXPECT_EQ(StopWith(SIGTERM), 0);
+  const auto messages = fnLogMessages(small_disk.path() / "netdrivebd.log");
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.back(), "Parando servicio") << "the log takes lines again once there is room";
+}
+
 }  // namespace
 }  // namespace tessary

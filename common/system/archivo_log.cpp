@@ -6,6 +6,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <system_error>
 #include <utility>
@@ -92,7 +93,21 @@ void TArchivoLog::fnAddToLog(std::string_view message, TLogRepeats repeats) {
 bool TArchivoLog::fnTryAddToLog(std::string_view message, TLogRepeats repeats) noexcept {
   try {
     fnAddToLog(message, repeats);
+    failing_ = false;
     return true;
+  } catch (const std::exception& error) {
+    if (failing_.exchange(true)) return false;
+    try {
+      const std::string line = std::string("The log cannot be written, its lines are lost until it can: ") + error.what();
+      if (failure_report_) {
+        failure_report_(line);
+      } else {
+        std::cerr << line << std::endl;
+      }
+    } catch (...) {
+      // Nowhere left to tell.
+    }
+    return false;
   } catch (...) {
     return false;
   }

@@ -3,9 +3,11 @@
 // and the file moved aside (inside its own folder) once it grows beyond a size limit. Only the
 // newest kKeptRenamedLogs moved-aside files are kept, so a flood of lines cannot fill the disk.
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -39,9 +41,16 @@ class TArchivoLog {
   // written in part is taken back.
   void fnAddToLog(std::string_view message, TLogRepeats repeats = TLogRepeats::kWriteEach);
 
-  // The same for lines logged while serving: a log that cannot be written must never change an
-  // answer or stop the server. False when the message was lost.
+  // The same for every line of a program whose log is not what it exists for: a log that cannot be
+  // written must never change an answer, fail a start or a stop. False when the message was lost.
+  // The first loss after a written line (or the first of all) is reported through the failure
+  // report, once, until a line is written again.
   bool fnTryAddToLog(std::string_view message, TLogRepeats repeats = TLogRepeats::kWriteEach) noexcept;
+
+  // Where fnTryAddToLog reports that the log cannot be written: by default one line on standard
+  // error (which a service manager's journal keeps). Set before the log is shared between threads.
+  using FailureReport = std::function<void(const std::string& line)>;
+  void fnSetFailureReport(FailureReport report) { failure_report_ = std::move(report); }
 
   const std::string& FLogFilename() const { return log_filename_; }
 
@@ -52,6 +61,8 @@ class TArchivoLog {
   const std::string log_filename_;
   const std::uint64_t size_limit_;
   const std::chrono::milliseconds fold_window_;
+  FailureReport failure_report_;
+  std::atomic<bool> failing_{false};  // the last fnTryAddToLog lost its message
   std::mutex mutex_;  // guards the members below and the file
 
   // The run of equal folded messages being counted.
