@@ -14,6 +14,7 @@
 #include "server/assignment_store.h"
 #include "server/change_audit.h"
 #include "server/drive_resolution.h"
+#include "server/value_rules.h"
 #include "system/archivo_log.h"
 #include "text/text_rules.h"
 
@@ -30,19 +31,6 @@ HttpAnswer NotServed() { return {}; }
 // The console must tell a store it could not read from an empty one.
 HttpAnswer ServerError() { return {500, "", "", ""}; }
 HttpAnswer Forbidden() { return {403, "", "", ""}; }
-
-// The text fields of an assignment as the query gives them. A value the record format cannot carry
-// would come back out of getall and drivebyuser as other fields or records (a forged drive for the
-// client to connect), so it is refused before anything is stored.
-void fnCheckTextFields(const QueryParameters& query) {
-  for (const std::string_view key :
-       {kKeyUserName, kKeyGroupName, kKeyLetter, kKeyPath, kKeyOwnUserName, kKeyOwnPassword}) {
-    if (!fniFitsInRecordField(query.fnValue(key))) {
-      throw std::invalid_argument("The value of " + std::string(key) +
-                                  " holds a character a record cannot carry (\";\", \"|\" or a control character)");
-    }
-  }
-}
 
 AssignmentValues ValuesOf(const QueryParameters& query) {
   AssignmentValues values;
@@ -68,13 +56,11 @@ HttpAnswer ServeDriveByUser(const QueryParameters& query, const HandlerContext& 
 }
 
 HttpAnswer ServeAddDrive(const QueryParameters& query, const HandlerContext& context) {
-  fnCheckTextFields(query);
   context.store.fnAddAssignment(ValuesOf(query));
   return Done();
 }
 
 HttpAnswer ServeEditDrive(const QueryParameters& query, const HandlerContext& context) {
-  fnCheckTextFields(query);
   context.store.fnUpdateAssignment(query.fnValue(kKeyId), ValuesOf(query));
   return Done();
 }
@@ -124,7 +110,9 @@ struct Endpoint {
   Waits waits;
   HttpAnswer (*busy)();  // the answer when too many requests wait: the endpoint's failure answer
   Effect effect = Effect::kReads;
-  std::span<const std::string_view> audited_keys = {};  // what the log records of a change
+  // The keys a change takes: their values are checked (fnCheckValues) before it is made, and the
+  // log records them.
+  std::span<const std::string_view> audited_keys = {};
 };
 
 constexpr std::string_view kAddKeys[] = {
@@ -173,6 +161,7 @@ HttpAnswer Dispatch(const Endpoint& endpoint, const HttpRequest& request, const 
   const std::string_view name = endpoint.path.substr(1);  // "adddrive.html"
   HttpAnswer answer;
   try {
+    fnCheckValues(query, endpoint.audited_keys);
     answer = endpoint.action(query, context);
   } catch (const std::exception& error) {
     // Logged as "<endpoint without its leading slash> <message>", e.g. "adddrive.html ...". A log

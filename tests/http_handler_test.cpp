@@ -9,6 +9,7 @@
 #include "directory/directory.h"
 #include "server/admin_allow_list.h"
 #include "server/password_cipher.h"
+#include "server/value_rules.h"
 #include "text/text_rules.h"
 #include "tests/file_bytes.h"
 #include "tests/sqlite_raw.h"
@@ -74,7 +75,7 @@ TEST_F(HttpHandlerTest, AnswersEachKindOnAnEmptyStore) {
       {"GET", "/cleardb.html", kHtmlUtf8, kDoneToken},
       {"GET", "/deldrive.html?id=4711", kHtmlUtf8, kDoneToken},
       {"GET", "/delobject.html?obj=nadie", kHtmlUtf8, kDoneToken},
-      {"GET", "/editdrive.html?id=4711&tipo=0&ouser=0&enabled=1&deleted=0", kHtmlUtf8, kDoneToken},
+      {"GET", "/editdrive.html?id=4711&tipo=0&letra=K&ouser=0&enabled=1&deleted=0", kHtmlUtf8, kDoneToken},
       {" get ", "/cleardb.html", kHtmlUtf8, kDoneToken},
       // Not served: no media type, empty body.
       {"GET", "/getall.html/", "", ""},
@@ -274,6 +275,52 @@ TEST_F(HttpHandlerTest, BadIntegersFailWithALogLineAndChangeNothing) {
     EXPECT_GT(logged.size(), c.log_prefix.size()) << "the line carries the error's message";
     EXPECT_EQ(GetAllBody(), before);
   }
+}
+
+// Values no client can use are refused with the endpoint's failure answer and a log line naming the
+// key, and change nothing; every value the console sends, lower-case letters included, is taken.
+TEST_F(HttpHandlerTest, ValuesNoClientCanUseAreRefusedAndChangeNothing) {
+  const auto id = AddRow(UserRow("ana", "K", "\\\\fs\\a"));
+  const std::string before = GetAllBody();
+  const std::string add = "/adddrive.html?username=bea&groupname=bea&ruta=r";
+  const std::string edit = "/editdrive.html?id=" + std::to_string(id) + "&username=x&groupname=x&ruta=x";
+  const std::string long_value(kMaxValueLength + 1, 'x');
+  const FailureCase cases[] = {
+      {add + "&tipo=0&ouser=0&letra=KZ", "adddrive.html The value of letra "},
+      {add + "&tipo=0&ouser=0&letra=" + std::string(7900, 'K'), "adddrive.html The value of letra "},
+      {add + "&tipo=0&ouser=0&letra=1", "adddrive.html The value of letra "},
+      {add + "&tipo=0&ouser=0&letra=%C3%91", "adddrive.html The value of letra "},
+      {add + "&tipo=0&ouser=0", "adddrive.html The value of letra "},
+      {add + "&tipo=2&ouser=0&letra=L", "adddrive.html The value of tipo "},
+      {add + "&tipo=-1&ouser=0&letra=L", "adddrive.html The value of tipo "},
+      {add + "&tipo=0&ouser=2&letra=L", "adddrive.html The value of ouser "},
+      {add + "&tipo=0&ouser=0&letra=L&ousername=" + long_value, "adddrive.html The value of ousername "},
+      {"/adddrive.html?tipo=0&ouser=0&letra=L&groupname=g&ruta=r&username=" + long_value,
+       "adddrive.html The value of username "},
+      {edit + "&tipo=0&ouser=0&letra=L&enabled=2&deleted=0", "editdrive.html The value of enabled "},
+      {edit + "&tipo=0&ouser=0&letra=L&enabled=1&deleted=-1", "editdrive.html The value of deleted "},
+      {"/editdrive.html?id=-1&username=x&groupname=x&ruta=x&tipo=0&ouser=0&letra=L&enabled=1&deleted=0",
+       "editdrive.html The value of id "},
+      {"/deldrive.html?id=-1", "deldrive.html The value of id "},
+      {"/deldrive.html?id=0", "deldrive.html The value of id "},
+      {"/delobject.html?obj=" + long_value, "delobject.html The value of obj "},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.target.substr(0, 120));
+    ExpectFailed(Get(c.target));
+    EXPECT_EQ(LastLogMessage().substr(0, c.log_prefix.size()), c.log_prefix);
+    EXPECT_EQ(GetAllBody(), before);
+  }
+
+  const std::string longest_path = std::string(kMaxValueLength - 2, 'p');
+  ExpectDone(Get("/adddrive.html?tipo=1&username=ventas&groupname=ventas&letra=s&ouser=0&ruta=%5C%5C" + longest_path));
+  ExpectDone(Get(edit + "&tipo=0&ouser=1&ousername=svc&letra=+m+&enabled=0&deleted=1"));
+  ExpectDone(Get("/deldrive.html?id=0" + std::to_string(id)));
+  const auto rows = fnOwnRows(store_, "ventas");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].ndletter, "s");
+  EXPECT_EQ(rows[0].ndpath, "\\\\" + longest_path);
+  EXPECT_TRUE(fnOwnRows(store_, "x").empty()) << "the edited row was deleted";
 }
 
 TEST_F(HttpHandlerTest, DriveByUserGivesOwnRowsWithoutPasswordWhateverTheirState) {
