@@ -124,6 +124,7 @@ TreeMenu TConsole::fnTreeMenu(const std::optional<NodeRef>& selected) const {
       menu.delete_shown = menu.consolidate_shown = true;
       menu.delete_enabled = menu.consolidate_enabled = selected->kind == NodeKind::kUser;
       menu.delete_caption = "Delete user";
+      menu.delete_kind = NodeKind::kUser;
       break;
     case NodeKind::kGroupsFolder:
     case NodeKind::kGroup:
@@ -131,9 +132,9 @@ TreeMenu TConsole::fnTreeMenu(const std::optional<NodeRef>& selected) const {
       menu.delete_shown = true;
       menu.delete_enabled = selected->kind == NodeKind::kGroup;
       menu.delete_caption = "Delete group";
+      menu.delete_kind = NodeKind::kGroup;
       break;
   }
-  menu.delete_has_icon = menu.delete_shown;
   return menu;
 }
 

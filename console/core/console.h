@@ -40,7 +40,9 @@ struct TreeMenu {
   bool delete_shown = false;
   bool delete_enabled = false;
   std::string delete_caption = "Delete";
-  bool delete_has_icon = false;  // "Delete user" and "Delete group" carry an icon
+  // The kind of node the item deletes, so "Delete user" and "Delete group" carry its icon; none for
+  // "Delete".
+  std::optional<NodeKind> delete_kind;
   bool consolidate_shown = false;
   bool consolidate_enabled = false;
 };
