@@ -48,8 +48,8 @@ std::string fnFaultText(const RequestResult& result) {
     case RequestFault::kNoServerName:
       return "No server to ask: give the server's host name or address in Tools > Preferences";
     case RequestFault::kUnreachable:
-      return "The server refused the connection or cannot be reached" + Detail(result) +
-             ": check the server name and that TessarySvr runs there on port 2560";
+      return "The server refused the connection or cannot be reached: check the server name and that TessarySvr "
+             "runs there on port 2560" + Detail(result);
     case RequestFault::kTimedOut:
       text = "The server did not answer in time: it may be busy, or the network drops the connection";
       answer_lost = true;

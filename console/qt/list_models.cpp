@@ -93,7 +93,8 @@ int TMessageListModel::columnCount(const QModelIndex& parent) const { return par
 QVariant TMessageListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
   const MessageEntry& entry = entries_[static_cast<std::size_t>(index.row())];
-  if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
+  // The tooltip shows an entry too long for its column whole.
+  if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole || role == Qt::ToolTipRole) {
     return index.column() == 0 ? Text(entry.text) : Text(fnMessageTimeText(entry.when));
   }
   if (role == Qt::DecorationRole && index.column() == 0) {

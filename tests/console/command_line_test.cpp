@@ -95,7 +95,7 @@ TEST_F(CommandLineTest, CommandsPrintTheirEntriesAndTellFailureByStatus) {
 
   server_->fnStop();
   EXPECT_EQ(Run({"--import", file}, out, err), kExitFailed);
-  EXPECT_EQ(out.rfind("Synchronize with server: ERROR!\nThe server refused the connection or cannot be reached (", 0), 0u) << out;
+  EXPECT_EQ(out.rfind("Synchronize with server: ERROR!\nThe server refused the connection or cannot be reached: ", 0), 0u) << out;
   EXPECT_EQ(err, "TessaryManager: No server connected!!\n");
 }
 

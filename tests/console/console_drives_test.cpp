@@ -112,7 +112,7 @@ TEST_F(ConsoleDrivesTest, NoDrivesAndAFailedRequest) {
   EXPECT_FALSE(console_->fnEffectiveDrives(user_).has_value());
   const std::vector<std::string> messages = MessageTexts();
   EXPECT_EQ(messages[messages.size() - 2], "Consolidate drives: ERROR");
-  EXPECT_EQ(messages.back().rfind("The server refused the connection or cannot be reached (", 0), 0u) << messages.back();
+  EXPECT_EQ(messages.back().rfind("The server refused the connection or cannot be reached: ", 0), 0u) << messages.back();
 }
 
 TEST_F(ConsoleDrivesTest, EditKeepsTheIdAndChangesTheValues) {

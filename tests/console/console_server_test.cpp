@@ -134,7 +134,7 @@ TEST_F(ConsoleTest, AFailedSynchronisationKeepsTheFixedNodesAndShowsNothingStale
   ASSERT_GE(messages.size(), 4u);
   EXPECT_EQ(messages[messages.size() - 4], "Add drive: ERROR");
   const std::string& reason = messages[messages.size() - 3];
-  EXPECT_EQ(reason.rfind("The server refused the connection or cannot be reached (", 0), 0u) << reason;
+  EXPECT_EQ(reason.rfind("The server refused the connection or cannot be reached: ", 0), 0u) << reason;
   EXPECT_EQ(messages[messages.size() - 2], "Synchronize with server: ERROR!");
   EXPECT_EQ(console_->Messages().back().kind, EntryKind::kError);
   EXPECT_FALSE(console_->bServerConnected());

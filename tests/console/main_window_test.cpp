@@ -242,7 +242,7 @@ void MainWindowTest::failedSynchronisationKeepsTheFoldersAndDisablesListCommands
   server_->fnStop();
   Synchronize();
   QCOMPARE(Messages()[Messages().size() - 2], QString("Synchronize with server: ERROR!"));
-  QVERIFY2(Messages().back().startsWith("The server refused the connection or cannot be reached ("),
+  QVERIFY2(Messages().back().startsWith("The server refused the connection or cannot be reached: "),
            qPrintable(Messages().back()));
   QCOMPARE(Column(Tree(), 0, Tree()->index(0, 0)), (QStringList{"Users", "Groups"}));
   QCOMPARE(Children(0), QStringList{});

@@ -74,8 +74,8 @@ TEST_F(ServerClientTest, EachAnswerIsJudgedAndItsFailureToldInWordsToActOn) {
       {"token", answered(200, "\r\nOKRWBGU9497|JTI-PJ\r\n"), RequestFault::kNone, RequestFault::kNone, true, ""},
       {"refused", Failure(HttpGetResult::Outcome::kUnreachable, "Connection refused"), RequestFault::kUnreachable,
        RequestFault::kUnreachable, false,
-       "The server refused the connection or cannot be reached (Connection refused): check the server name and that TessarySvr runs there "
-       "on port 2560"},
+       "The server refused the connection or cannot be reached: check the server name and that TessarySvr runs "
+       "there on port 2560 (Connection refused)"},
       {"timed out", Failure(HttpGetResult::Outcome::kTimedOut, "Operation timed out"), RequestFault::kTimedOut,
        RequestFault::kTimedOut, false,
        "The server did not answer in time: it may be busy, or the network drops the connection; the server may "
