@@ -28,7 +28,6 @@ bool AnyError(const TConsole& console, std::size_t from) {
 
 CommandLine fnParseCommandLine(const std::vector<std::string>& arguments) {
   CommandLine command;
-  std::optional<std::string> unknown;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     const bool has_value = i + 1 < arguments.size();
@@ -53,12 +52,11 @@ CommandLine fnParseCommandLine(const std::vector<std::string>& arguments) {
       const std::optional<std::string> host = fnCheckServerName(arguments[++i]);
       if (!host) return Usage("--server: \"" + arguments[i] + "\" is no host name, IPv4 or IPv6 address");
       command.server = host;
-    } else if (!unknown) {
-      unknown = argument;
+    } else {
+      // Scheduled backups run this command line: a mistyped one must fail, never open a window.
+      return Usage("unknown argument \"" + argument + "\"");
     }
   }
-  // The window leaves other arguments to the toolkit (-platform, -style, ...); a command has none.
-  if (unknown && command.mode != CommandLine::Mode::kWindow) return Usage("unknown argument \"" + *unknown + "\"");
   if (command.server && (command.mode == CommandLine::Mode::kWindow || command.mode == CommandLine::Mode::kHelp)) {
     return Usage("--server goes with --export, --import or --clear");
   }

@@ -26,8 +26,8 @@ inline constexpr int kExitDone = 0;
 inline constexpr int kExitFailed = 1;  // the command ran and something failed
 inline constexpr int kExitUsage = 2;   // the arguments are not understood
 
-// `arguments` without the program's name. Arguments it does not know are an error with a command
-// and left to the window toolkit without one.
+// `arguments` without the program's name. Every argument it does not know is an error, naming it,
+// with or without a command: nothing is left to the window toolkit.
 CommandLine fnParseCommandLine(const std::vector<std::string>& arguments);
 std::string fnUsageText();
 

@@ -24,6 +24,29 @@ void TConsole::fnAddMessage(EntryKind kind, std::string text) {
   messages_.push_back(MessageEntry{kind, std::move(text), std::time(nullptr)});
 }
 
+bool TConsole::fnReport(const RequestResult& result) {
+  const bool done = result.fniDone();
+  if (const std::optional<std::string> outcome = fnOutcomeText(result.request, done)) {
+    fnAddMessage(done ? EntryKind::kSuccess : EntryKind::kError, *outcome);
+  }
+  if (!done) fnAddMessage(EntryKind::kError, fnFaultText(result));
+  return done;
+}
+
+bool TConsole::fnReportChange(const RequestResult& result, Reload reload) {
+  const bool go_on = result.fault != RequestFault::kCancelled;
+  if (reload == Reload::kAllBeforeReport && go_on) fnLoadUsersAndGroups(true);
+  const bool done = fnReport(result);
+  if (!go_on) return done;
+  if (reload == Reload::kAll) {
+    fnLoadUsersAndGroups(true);
+  } else if (reload == Reload::kShownList) {
+    fnLoadUsersAndGroups(false);
+    if (shown_) fnShowNetworkDrives(*shown_);
+  }
+  return done;
+}
+
 void TConsole::ResetShown() {
   shown_.reset();
   list_rows_.clear();
@@ -43,14 +66,14 @@ void TConsole::fnLoadUsersAndGroups(bool bReloadGUI) {
     ResetShown();
     tree_.fnReset();
   }
-  const std::optional<std::string> body = api_.fnReadAll();
-  if (!body) {
-    fnAddMessage(EntryKind::kError, *fnOutcomeText(ServerRequest::kReadAll, false));
+  const RequestResult answer = api_.fnReadAll();
+  if (!answer.fniDone()) {
+    fnReport(answer);
     MarkStale();
     return;
   }
   table_.fnReplace({});  // the answer replaces it: no need to hold both at once
-  AssignmentRows read = fnReadAssignmentRows(*body);
+  AssignmentRows read = fnReadAssignmentRows(answer.body);
   if (bReloadGUI) {
     for (const DriveAssignment& row : read.rows) {
       const bool user = row.ndtype == 0;
@@ -101,6 +124,7 @@ TreeMenu TConsole::fnTreeMenu(const std::optional<NodeRef>& selected) const {
       menu.delete_shown = menu.consolidate_shown = true;
       menu.delete_enabled = menu.consolidate_enabled = selected->kind == NodeKind::kUser;
       menu.delete_caption = "Delete user";
+      menu.delete_kind = NodeKind::kUser;
       break;
     case NodeKind::kGroupsFolder:
     case NodeKind::kGroup:
@@ -108,9 +132,9 @@ TreeMenu TConsole::fnTreeMenu(const std::optional<NodeRef>& selected) const {
       menu.delete_shown = true;
       menu.delete_enabled = selected->kind == NodeKind::kGroup;
       menu.delete_caption = "Delete group";
+      menu.delete_kind = NodeKind::kGroup;
       break;
   }
-  menu.delete_has_icon = menu.delete_shown;
   return menu;
 }
 
@@ -131,32 +155,18 @@ std::optional<Question> TConsole::fnAskDeleteObject(const NodeRef& node) {
   return Question{"Delete Item", text};
 }
 
-void TConsole::fnDeleteObject(const NodeRef& node) {
-  const bool done = api_.fnDeleteObject(node.text);
-  fnAddMessage(done ? EntryKind::kSuccess : EntryKind::kError, *fnOutcomeText(ServerRequest::kDeleteObject, done));
-  if (done) fnLoadUsersAndGroups(true);
-}
+void TConsole::fnDeleteObject(const NodeRef& node) { fnReportChange(api_.fnDeleteObject(node.text), Reload::kAll); }
 
 Question TConsole::fnDeleteDriveQuestion() { return {"Delete Item", "\xC2\xBF" "Do you want delete this item?"}; }
 
-void TConsole::fnDeleteDrive(const std::string& id) {
-  const bool done = api_.fnDeleteDrive(id);
-  fnAddMessage(done ? EntryKind::kSuccess : EntryKind::kError, *fnOutcomeText(ServerRequest::kDeleteDrive, done));
-  if (!done) return;
-  fnLoadUsersAndGroups(false);
-  if (shown_) fnShowNetworkDrives(*shown_);
-}
+void TConsole::fnDeleteDrive(const std::string& id) { fnReportChange(api_.fnDeleteDrive(id), Reload::kShownList); }
 
 void TConsole::fnAddDrive(const NewAssignment& assignment) {
   if (!shown_) return;
   NewAssignment sent = assignment;
   sent.for_group = shown_->kind == NodeKind::kGroup;
   sent.name = shown_->text;
-  const bool done = api_.fnAddDrive(sent);
-  fnAddMessage(done ? EntryKind::kSuccess : EntryKind::kError, *fnOutcomeText(ServerRequest::kAddDrive, done));
-  if (!done) return;
-  fnLoadUsersAndGroups(false);
-  if (shown_) fnShowNetworkDrives(*shown_);
+  fnReportChange(api_.fnAddDrive(sent), Reload::kShownList);
 }
 
 std::optional<std::string> TConsole::fnAddObject(NodeKind kind, const std::string& name) {

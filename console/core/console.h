@@ -40,7 +40,9 @@ struct TreeMenu {
   bool delete_shown = false;
   bool delete_enabled = false;
   std::string delete_caption = "Delete";
-  bool delete_has_icon = false;  // "Delete user" and "Delete group" carry an icon
+  // The kind of node the item deletes, so "Delete user" and "Delete group" carry its icon; none for
+  // "Delete".
+  std::optional<NodeKind> delete_kind;
   bool consolidate_shown = false;
   bool consolidate_enabled = false;
 };
@@ -84,6 +86,15 @@ class TConsole {
   // (one node per name, in the order of first arrival) and forgets the shown user or group.
   void fnLoadUsersAndGroups(bool bReloadGUI);
   void fnAddMessage(EntryKind kind, std::string text);
+  // Adds the outcome entry of a request, and after a failed one a second entry with its reason.
+  // True when it succeeded.
+  bool fnReport(const RequestResult& result);
+  // What a change is followed by, whether it succeeded or not (a failed change may still have been
+  // made): reading the table again and showing the shown list anew; a full synchronisation; or a
+  // full synchronisation that comes before the change's entries. Nothing follows a cancelled one.
+  enum class Reload { kShownList, kAll, kAllBeforeReport };
+  // The entries of a change that was sent, and what follows it. True when it succeeded.
+  bool fnReportChange(const RequestResult& result, Reload reload);
   bool fniExisteUserGroup(std::string_view text) const { return tree_.fniExisteUserGroup(text); }
   // Fills the list with the assignments of a user or group from the table and sets the info panel;
   // duplicates add their warnings to the message list each time.

@@ -45,12 +45,13 @@ std::optional<Refusal> TDatabaseCommands::fnRefusal() const {
 
 std::optional<std::vector<DriveAssignment>> TDatabaseCommands::Backup(const std::string& before) {
   const std::string failed = "Backup before " + before + ": ERROR";
-  const std::optional<std::string> body = api_.fnReadAll();
-  if (!body) {
-    console_.fnAddMessage(EntryKind::kError, failed + " (the server's assignments could not be read)");
+  const RequestResult answer = api_.fnReadAll();
+  if (!answer.fniDone()) {
+    console_.fnAddMessage(EntryKind::kError,
+                          failed + " (the server's assignments could not be read: " + fnFaultText(answer) + ")");
     return std::nullopt;
   }
-  AssignmentRows read = fnReadAssignmentRows(*body);
+  AssignmentRows read = fnReadAssignmentRows(answer.body);
   if (!read.unreadable.empty()) {
     console_.fnAddMessage(EntryKind::kError,
                           failed + " (" + Count(read.unreadable.size(), "row", "rows") + " of the server cannot be read)");
@@ -70,10 +71,7 @@ Question TDatabaseCommands::fnClearQuestion() { return {"Clear DB", "\xC2\xBF" "
 
 bool TDatabaseCommands::fnClear() {
   if (!Backup("clear")) return false;
-  const bool done = api_.fnClearStore();
-  if (done) console_.fnLoadUsersAndGroups(true);
-  console_.fnAddMessage(done ? EntryKind::kSuccess : EntryKind::kError, *fnOutcomeText(ServerRequest::kClearStore, done));
-  return done;
+  return console_.fnReportChange(api_.fnClearStore(), TConsole::Reload::kAllBeforeReport);
 }
 
 std::optional<Refusal> TDatabaseCommands::fnExportRefusal() const {
@@ -123,8 +121,14 @@ bool TDatabaseCommands::fnImport(const ImportPlan& plan) {
       ++skipped;
       continue;
     }
-    if (!api_.fnReplay(line.pairs)) {
-      console_.fnAddMessage(EntryKind::kError, *fnOutcomeText(ServerRequest::kReplay, false));
+    const RequestResult sent = api_.fnReplay(line.pairs);
+    if (sent.fault == RequestFault::kCancelled) {
+      console_.fnReport(sent);
+      console_.fnAddMessage(EntryKind::kError, "Import: cancelled at line " + std::to_string(line.number) +
+                                                   "; the lines after it were not sent");
+      return false;
+    }
+    if (!console_.fnReport(sent)) {
       ++failed;
       continue;
     }

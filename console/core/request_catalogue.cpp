@@ -69,29 +69,6 @@ std::string fnDeleteObjectUrl(std::string_view host, std::string_view name) {
 
 std::string fnClearStoreUrl(std::string_view host) { return fnRequestUrl(host, kServerPort, kPathClearDb); }
 
-std::optional<std::string> fnOutcomeText(ServerRequest request, bool succeeded) {
-  switch (request) {
-    case ServerRequest::kReadAll:
-      return succeeded ? "Synchronize with server: OK" : "Synchronize with server: ERROR!";
-    case ServerRequest::kAddDrive:
-      return succeeded ? "Add drive: OK" : "Add drive: ERROR";
-    case ServerRequest::kReplay:
-      if (succeeded) return std::nullopt;
-      return "Add drive: ERROR";
-    case ServerRequest::kDeleteDrive:
-      return succeeded ? "Delete drive: OK" : "Delete drive: ERROR";
-    case ServerRequest::kDeleteObject:
-      return succeeded ? "Delete object: OK" : "Delete object: ERROR";
-    case ServerRequest::kClearStore:
-      return succeeded ? "Clear Data Base: OK" : "Clear Data Base: ERROR";
-    case ServerRequest::kEditDrive:
-      return succeeded ? "Edit drive: OK" : "Edit drive: ERROR";
-    case ServerRequest::kDrivesByUser:
-      return succeeded ? "Consolidate drives: OK" : "Consolidate drives: ERROR";
-  }
-  return std::nullopt;
-}
-
 bool fniIsDoneAnswer(std::string_view answer) { return fnTrim(answer) == kDoneToken; }
 
 }  // namespace tessary

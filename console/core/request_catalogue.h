@@ -1,18 +1,13 @@
 #pragma once
-// Every request the console sends, as a URL, and the words each outcome is reported with. The
-// server part of each URL comes from fnUrlHost; every value is percent-encoded from its UTF-8 bytes.
+// Every request the console sends, as a URL, and how a change's answer is judged. The server part
+// of each URL comes from fnUrlHost; every value is percent-encoded from its UTF-8 bytes.
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 namespace tessary {
-
-enum class ServerRequest {
-  kReadAll, kAddDrive, kReplay, kDeleteDrive, kDeleteObject, kClearStore, kEditDrive, kDrivesByUser
-};
 
 // Keys and plain values of a query, in their order.
 using QueryPairs = std::vector<std::pair<std::string, std::string>>;
@@ -42,10 +37,6 @@ std::string fnClearStoreUrl(std::string_view host);
 std::string fnEditDriveUrl(std::string_view host, std::string_view id, const NewAssignment& assignment);
 // What the logon client of `user_name` would be answered (the name trimmed and lower-cased).
 std::string fnDrivesByUserUrl(std::string_view host, std::string_view user_name);
-
-// The message list's entry for the outcome of `request`; nullopt for a replayed line's success,
-// which the import's summary reports.
-std::optional<std::string> fnOutcomeText(ServerRequest request, bool succeeded);
 
 // Whether a changing request's answer is the success token, once trimmed (case counts).
 bool fniIsDoneAnswer(std::string_view answer);

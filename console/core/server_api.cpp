@@ -10,83 +10,86 @@ namespace {
 
 constexpr const char* kReplacementCharacter = "\xEF\xBF\xBD";
 
+RequestFault FaultOfStatus(unsigned status) {
+  if (status >= 200 && status <= 299) return RequestFault::kNone;
+  if (status == 403) return RequestFault::kForbidden;
+  if (status >= 500 && status <= 599) return RequestFault::kServerError;
+  return RequestFault::kOtherStatus;
+}
+
+RequestFault FaultOfChangeAnswer(std::string_view body) {
+  if (fniIsDoneAnswer(body)) return RequestFault::kNone;
+  return fnTrim(body).empty() ? RequestFault::kNotDone : RequestFault::kMalformed;
+}
+
 }  // namespace
 
-TServerApi::TServerApi(std::function<std::string()> server_name, std::chrono::milliseconds request_timeout)
-    : server_name_(std::move(server_name)), options_{"TessaryManager", kConnectTimeout, request_timeout} {}
+TServerApi::TServerApi(std::function<std::string()> server_name, std::unique_ptr<TTransport> transport)
+    : server_name_(std::move(server_name)),
+      transport_(transport ? std::move(transport) : std::make_unique<THttpTransport>()) {}
 
-std::optional<std::string> TServerApi::fnHttpsDownload(const std::string& url) {
+RequestResult TServerApi::Send(ServerRequest request, const std::function<std::string(std::string_view)>& url_for) {
   connected_ = false;
-  const HttpGetResult answer = fnHttpGet(url, options_);
-  if (answer.outcome != HttpGetResult::Outcome::kAnswered || answer.status < 200 || answer.status > 299) {
-    return std::nullopt;
-  }
-  connected_ = true;
-  // The server declares UTF-8; whatever is not becomes U+FFFD rather than reaching a window.
-  return fnReplaceInvalidUtf8(answer.body, kReplacementCharacter);
-}
-
-std::optional<std::string> TServerApi::Host() const {
+  RequestResult result;
+  result.request = request;
   const std::optional<std::string> name = fnCheckServerName(server_name_());
-  if (!name) return std::nullopt;
-  return fnUrlHost(*name);
-}
-
-std::optional<std::string> TServerApi::fnReadAll() {
-  const std::optional<std::string> host = Host();
-  if (!host) {
-    connected_ = false;
-    return std::nullopt;
+  if (!name) {
+    result.fault = RequestFault::kNoServerName;
+    return result;
   }
-  return fnHttpsDownload(fnReadAllUrl(*host));
-}
-
-bool TServerApi::SendChange(const std::optional<std::string>& url) {
-  if (!url) {
-    connected_ = false;
-    return false;
+  const std::optional<HttpGetResult> answer =
+      cancel_.fniCancelled() ? std::nullopt : transport_->fnGet(url_for(fnUrlHost(*name)), cancel_);
+  if (!answer) {
+    result.fault = RequestFault::kCancelled;
+    return result;
   }
-  const std::optional<std::string> answer = fnHttpsDownload(*url);
-  return answer && fniIsDoneAnswer(*answer);
-}
-
-bool TServerApi::fnAddDrive(const NewAssignment& assignment) {
-  const auto host = Host();
-  return SendChange(host ? std::optional(fnAddDriveUrl(*host, assignment)) : std::nullopt);
-}
-
-bool TServerApi::fnReplay(const QueryPairs& pairs) {
-  const auto host = Host();
-  return SendChange(host ? std::optional(fnReplayUrl(*host, pairs)) : std::nullopt);
-}
-
-bool TServerApi::fnDeleteDrive(std::string_view id) {
-  const auto host = Host();
-  return SendChange(host ? std::optional(fnDeleteDriveUrl(*host, id)) : std::nullopt);
-}
-
-bool TServerApi::fnDeleteObject(std::string_view name) {
-  const auto host = Host();
-  return SendChange(host ? std::optional(fnDeleteObjectUrl(*host, name)) : std::nullopt);
-}
-
-bool TServerApi::fnClearStore() {
-  const auto host = Host();
-  return SendChange(host ? std::optional(fnClearStoreUrl(*host)) : std::nullopt);
-}
-
-bool TServerApi::fnEditDrive(std::string_view id, const NewAssignment& assignment) {
-  const auto host = Host();
-  return SendChange(host ? std::optional(fnEditDriveUrl(*host, id, assignment)) : std::nullopt);
-}
-
-std::optional<std::string> TServerApi::fnDrivesByUser(std::string_view user_name) {
-  const std::optional<std::string> host = Host();
-  if (!host) {
-    connected_ = false;
-    return std::nullopt;
+  switch (answer->outcome) {
+    case HttpGetResult::Outcome::kAnswered: break;
+    case HttpGetResult::Outcome::kUnreachable: result.fault = RequestFault::kUnreachable; break;
+    case HttpGetResult::Outcome::kTimedOut: result.fault = RequestFault::kTimedOut; break;
+    case HttpGetResult::Outcome::kBroken: result.fault = RequestFault::kBroken; break;
   }
-  return fnHttpsDownload(fnDrivesByUserUrl(*host, user_name));
+  if (!result.fniDone()) {
+    result.detail = answer->error;
+    return result;
+  }
+  result.status = answer->status;
+  // The server declares UTF-8; whatever is not becomes U+FFFD rather than reaching a window.
+  result.body = fnReplaceInvalidUtf8(answer->body, kReplacementCharacter);
+  result.fault = FaultOfStatus(answer->status);
+  if (!result.fniDone()) return result;
+  connected_ = true;
+  if (fniIsChange(request)) result.fault = FaultOfChangeAnswer(result.body);
+  return result;
+}
+
+RequestResult TServerApi::fnReadAll() { return Send(ServerRequest::kReadAll, fnReadAllUrl); }
+
+RequestResult TServerApi::fnAddDrive(const NewAssignment& assignment) {
+  return Send(ServerRequest::kAddDrive, [&](std::string_view host) { return fnAddDriveUrl(host, assignment); });
+}
+
+RequestResult TServerApi::fnReplay(const QueryPairs& pairs) {
+  return Send(ServerRequest::kReplay, [&](std::string_view host) { return fnReplayUrl(host, pairs); });
+}
+
+RequestResult TServerApi::fnDeleteDrive(std::string_view id) {
+  return Send(ServerRequest::kDeleteDrive, [&](std::string_view host) { return fnDeleteDriveUrl(host, id); });
+}
+
+RequestResult TServerApi::fnDeleteObject(std::string_view name) {
+  return Send(ServerRequest::kDeleteObject, [&](std::string_view host) { return fnDeleteObjectUrl(host, name); });
+}
+
+RequestResult TServerApi::fnClearStore() { return Send(ServerRequest::kClearStore, fnClearStoreUrl); }
+
+RequestResult TServerApi::fnEditDrive(std::string_view id, const NewAssignment& assignment) {
+  return Send(ServerRequest::kEditDrive, [&](std::string_view host) { return fnEditDriveUrl(host, id, assignment); });
+}
+
+RequestResult TServerApi::fnDrivesByUser(std::string_view user_name) {
+  return Send(ServerRequest::kDrivesByUser,
+              [&](std::string_view host) { return fnDrivesByUserUrl(host, user_name); });
 }
 
 }  // namespace tessary

@@ -1,58 +1,54 @@
 #pragma once
-// The console's side of the conversation with the server: one request at a time, each on a
-// connection of its own, and the connection flag that tells whether the last one got through.
+// The console's server client: one object that knows the server's name, sends each request
+// through its transport (one at a time, each on a connection of its own), judges the answer, and
+// keeps the connection flag that tells whether the last request got through.
 
 #include <atomic>
-#include <chrono>
 #include <functional>
-#include <optional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "console/core/request_catalogue.h"
-#include "system/http_get.h"
+#include "console/core/request_outcome.h"
+#include "console/core/transport.h"
 
 namespace tessary {
-
-// How long a request may take: an unreachable server ends in an error entry, never a frozen console.
-inline constexpr std::chrono::milliseconds kConnectTimeout{5000};
-inline constexpr std::chrono::milliseconds kRequestTimeout{30000};
 
 class TServerApi {
  public:
   // `server_name` is asked at every request, so a name changed in the preferences applies to the
-  // next one. `request_timeout` bounds each whole request, connecting included.
-  explicit TServerApi(std::function<std::string()> server_name,
-                      std::chrono::milliseconds request_timeout = kRequestTimeout);
+  // next one. Without a transport the real one (THttpTransport) is used.
+  explicit TServerApi(std::function<std::string()> server_name, std::unique_ptr<TTransport> transport = nullptr);
 
   // Whether the most recent request completed with a success status (false before the first).
   bool bServerConnected() const { return connected_.load(); }
 
-  // GETs `url` on a connection of its own. Gives the body when the whole answer arrived with a 2xx
-  // status, else nullopt. Clears the connection flag first and sets it only on success. Safe to
-  // call from any thread, one request at a time.
-  std::optional<std::string> fnHttpsDownload(const std::string& url);
+  // Any thread: ends the running request at once (it fails as cancelled), and fails every later
+  // one unsent until fnAllowRequests. A front end calls fnAllowRequests before each command.
+  void fnCancelRequests() { cancel_.fnCancel(); }
+  void fnAllowRequests() { cancel_.fnReset(); }
 
-  // The read-all request: the list answer's body, or nullopt when the request failed.
-  std::optional<std::string> fnReadAll();
-  // The changing requests: true when the server answered the success token.
-  bool fnAddDrive(const NewAssignment& assignment);
-  bool fnReplay(const QueryPairs& pairs);
-  bool fnDeleteDrive(std::string_view id);
-  bool fnDeleteObject(std::string_view name);
-  bool fnClearStore();
-  bool fnEditDrive(std::string_view id, const NewAssignment& assignment);
-  // The drive list answer the logon client of `user_name` would get; nullopt when the request failed.
-  std::optional<std::string> fnDrivesByUser(std::string_view user_name);
+  // One function per request. Reads succeed on a 2xx status (their body is the answer); changes
+  // when the answer is the success token as well.
+  RequestResult fnReadAll();
+  RequestResult fnAddDrive(const NewAssignment& assignment);
+  RequestResult fnReplay(const QueryPairs& pairs);
+  RequestResult fnDeleteDrive(std::string_view id);
+  RequestResult fnDeleteObject(std::string_view name);
+  RequestResult fnClearStore();
+  RequestResult fnEditDrive(std::string_view id, const NewAssignment& assignment);
+  // The drive list answer the logon client of `user_name` would get.
+  RequestResult fnDrivesByUser(std::string_view user_name);
 
  private:
-  // The URL host for the current server name; nullopt when that name is not one a request can go
-  // to (a failed request then, without touching the network).
-  std::optional<std::string> Host() const;
-  bool SendChange(const std::optional<std::string>& url);
+  // Sends the URL that `url_for` builds for the current server's URL host. Clears the connection
+  // flag first and sets it only on a 2xx answer.
+  RequestResult Send(ServerRequest request, const std::function<std::string(std::string_view host)>& url_for);
 
   std::function<std::string()> server_name_;
-  HttpGetOptions options_;
+  std::unique_ptr<TTransport> transport_;
+  TCancelSignal cancel_;
   std::atomic<bool> connected_{false};
 };
 

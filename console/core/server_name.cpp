@@ -18,7 +18,8 @@ bool IsHostName(std::string_view name) {
   std::size_t label_start = 0;
   for (std::size_t i = 0; i <= name.size(); ++i) {
     if (i < name.size() && name[i] != '.') {
-      if (!IsLetterOrDigit(name[i]) && name[i] != '-') return false;
+      // Windows machine names may hold "_", which DNS names may not; the console must reach them.
+      if (!IsLetterOrDigit(name[i]) && name[i] != '-' && name[i] != '_') return false;
       continue;
     }
     const std::string_view label = name.substr(label_start, i - label_start);

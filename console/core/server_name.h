@@ -7,7 +7,7 @@
 
 namespace tessary {
 
-// The trimmed `text` when it is a host name (letters, digits and "-" in dot-separated labels of up
+// The trimmed `text` when it is a host name (letters, digits, "-" and "_" in dot-separated labels of up
 // to 63 characters, none starting or ending with "-", at most 253 characters in all, an optional
 // final dot), an IPv4 address or an IPv6 address (with or without the square brackets of a URL);
 // nullopt otherwise. An IPv6 address comes back without brackets.

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QDialogButtonBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -97,11 +98,12 @@ TfrmAbout::TfrmAbout(QWidget* owner) : QDialog(owner) {
   address->setObjectName("lnkEmail");
   mail->addWidget(address, 1);
   layout->addLayout(mail);
-  auto* accept_button = new QPushButton("&Accept", this);
+  auto* buttons = new QDialogButtonBox(this);
+  QPushButton* accept_button = buttons->addButton("&Accept", QDialogButtonBox::AcceptRole);
   accept_button->setObjectName("btnAccept");
   accept_button->setDefault(true);
-  connect(accept_button, &QPushButton::clicked, this, &QDialog::accept);
-  layout->addWidget(accept_button, 0, Qt::AlignRight);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  layout->addWidget(buttons);
   setFixedSize(sizeHint());
 }
 

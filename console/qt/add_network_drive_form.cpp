@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QDialogButtonBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -69,7 +70,6 @@ TAddNetworkDriveForm::TAddNetworkDriveForm(QWidget* owner, ConflictCheck conflic
   lblConflict_->setObjectName("lblConflict");
   lblConflict_->setWordWrap(true);
   lblConflict_->setStyleSheet("color: #9c5700;");
-  lblConflict_->setAccessibleName("Drive already given");
   lblConflict_->setMinimumHeight(2 * lblConflict_->fontMetrics().lineSpacing());  // room kept: the size is fixed
 
   auto* other_heading = new QLabel("Connect using a different user name", page);
@@ -108,21 +108,18 @@ TAddNetworkDriveForm::TAddNetworkDriveForm(QWidget* owner, ConflictCheck conflic
   grid->addWidget(EditPassword_, row++, 1);
   grid->setRowStretch(row, 1);
 
-  auto* ok = new QPushButton("&OK", this);
+  auto* buttons = new QDialogButtonBox(this);
+  QPushButton* ok = buttons->addButton("&OK", QDialogButtonBox::AcceptRole);
   ok->setObjectName("ButtonOK");
   ok->setDefault(true);
-  auto* cancel = new QPushButton("&Cancel", this);
-  cancel->setObjectName("ButtonCancel");
-  connect(ok, &QPushButton::clicked, this, &TAddNetworkDriveForm::ButtonOKClick);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
+  buttons->addButton("&Cancel", QDialogButtonBox::RejectRole)->setObjectName("ButtonCancel");
+  // OK closes the dialog only once the values pass their check.
+  connect(buttons, &QDialogButtonBox::accepted, this, &TAddNetworkDriveForm::ButtonOKClick);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(pages);
-  layout->addLayout(buttons);
+  layout->addWidget(buttons);
 
   if (prefill) {
     cbDrive_->setCurrentIndex(std::max(0, cbDrive_->findText(Text(prefill->letter_item))));
@@ -140,6 +137,8 @@ void TAddNetworkDriveForm::ShowConflict() {
   const std::optional<std::string> conflict =
       conflict_ ? conflict_(cbDrive_->currentText().left(1).toStdString()) : std::nullopt;
   lblConflict_->setText(conflict ? Text(*conflict) : QString());
+  // A screen reader reads what is shown, and nothing while nothing is.
+  lblConflict_->setAccessibleName(lblConflict_->text());
 }
 
 void TAddNetworkDriveForm::ButtonOKClick() {

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QDialogButtonBox>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStyle>
@@ -105,26 +106,23 @@ TfrmAddUser::TfrmAddUser(QWidget* owner, DirectoryClass sType, Lister lister) : 
   hint_layout->addWidget(lblHintIcon_);
   hint_layout->addWidget(lblHint_, 1);
 
-  auto* ok = new QPushButton("&OK", this);
+  auto* buttons = new QDialogButtonBox(this);
+  QPushButton* ok = buttons->addButton("&OK", QDialogButtonBox::AcceptRole);
   ok->setObjectName("btnOk");
   ok->setDefault(true);
-  auto* cancel = new QPushButton("&Cancel", this);
-  cancel->setObjectName("btnCancel");
-  connect(ok, &QPushButton::clicked, this, &TfrmAddUser::btnOkClick);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  buttons->addButton("&Cancel", QDialogButtonBox::RejectRole)->setObjectName("btnCancel");
+  // OK closes the dialog only once the name passes its check.
+  connect(buttons, &QDialogButtonBox::accepted, this, &TfrmAddUser::btnOkClick);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
   auto* name_row = new QHBoxLayout;
   name_row->addWidget(lblTitulo01);
   name_row->addWidget(txtUserGroupName_, 1);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(name_row);
   layout->addWidget(lvUsuarios_, 1);
   layout->addWidget(pnHint);
-  layout->addLayout(buttons);
+  layout->addWidget(buttons);
   setFixedSize(360, 420);
 
   SetHint(false, kLoadingHint);

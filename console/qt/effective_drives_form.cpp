@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QDialogButtonBox>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTreeView>
@@ -56,18 +57,16 @@ TfrmEffectiveDrives::TfrmEffectiveDrives(QWidget* owner, const EffectiveDrives& 
   view->setAllColumnsShowFocus(true);
   for (int column = 0; column < kEffectiveColumnCount; ++column) view->setColumnWidth(column, kColumnWidths[column]);
 
-  auto* close = new QPushButton("&Close", this);
+  auto* buttons = new QDialogButtonBox(this);
+  QPushButton* close = buttons->addButton("&Close", QDialogButtonBox::AcceptRole);
   close->setObjectName("btnClose");
   close->setDefault(true);
-  connect(close, &QPushButton::clicked, this, &QDialog::accept);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(close);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(summary);
   layout->addWidget(view, 1);
-  layout->addLayout(buttons);
+  layout->addWidget(buttons);
   resize(760, 520);
 }
 

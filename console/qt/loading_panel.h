@@ -1,6 +1,6 @@
 #pragma once
 // The dark "Loading..." panel that lies over the centre of the main window while a command waits
-// for the server or the directory.
+// for the server or the directory, with a button that cancels the running request.
 
 #include <QFrame>
 
@@ -14,6 +14,9 @@ class TLoadingPanel : public QFrame {
 
   // Shows the panel centred on its parent, above every sibling.
   void fnShow();
+
+ signals:
+  void cancelRequested();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

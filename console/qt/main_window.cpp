@@ -13,7 +13,6 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QSplitter>
-#include <QStandardItemModel>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -23,6 +22,7 @@
 
 #include "console/core/console_settings.h"
 #include "console/qt/about_form.h"
+#include "console/qt/list_models.h"
 #include "console/qt/loading_panel.h"
 #include "console/qt/message_boxes.h"
 #include "console/qt/preferences_form.h"
@@ -34,19 +34,9 @@ namespace {
 
 constexpr const char* kCaption = "Velmora v1.0";
 
-const char* const kListColumns[kDriveColumnCount] = {"ID", "Drive", "Path", "O. Username", "O. Password"};
 constexpr int kListColumnWidths[kDriveColumnCount] = {80, 60, 250, 150, 150};
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
-
-ConsoleIcon EntryIcon(EntryKind kind) {
-  switch (kind) {
-    case EntryKind::kSuccess: return ConsoleIcon::kSuccess;
-    case EntryKind::kWarning: return ConsoleIcon::kWarning;
-    case EntryKind::kError: return ConsoleIcon::kError;
-  }
-  return ConsoleIcon::kError;
-}
 
 QTreeView* ReportList(const char* name, const QString& accessible_name, QWidget* parent) {
   auto* view = new QTreeView(parent);
@@ -63,6 +53,21 @@ QTreeView* ReportList(const char* name, const QString& accessible_name, QWidget*
   return view;
 }
 
+// The commands that stay usable while a command runs: they leave the core alone.
+bool UsableWhileBusy(Command command) {
+  switch (command) {
+    case Command::kExit:
+    case Command::kPreferences:
+    case Command::kContents:
+    case Command::kWebsite:
+    case Command::kAbout:
+    case Command::kDeployGpo:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 TfrmMain::TfrmMain(TConsole& console, TConsoleSettings& settings, QWidget* parent)
@@ -77,8 +82,6 @@ TfrmMain::TfrmMain(TConsole& console, TConsoleSettings& settings, QWidget* paren
   CreateToolbars();
   CreateViews();
   CreateShortcuts();
-  ConnectDriveCommands();
-  ConnectDatabaseCommands();
   connect(&running_, &QFutureWatcher<void>::finished, this, [this] {
     busy_ = false;
     loading_panel_->hide();
@@ -93,147 +96,128 @@ TfrmMain::TfrmMain(TConsole& console, TConsoleSettings& settings, QWidget* paren
   fnRefreshViews();
 }
 
-TfrmMain::~TfrmMain() { running_.waitForFinished(); }
-
-QAction* TfrmMain::NewAction(const char* name, const QString& text, std::optional<ConsoleIcon> icon) {
-  auto* action = new QAction(text, this);
-  action->setObjectName(name);
-  if (icon) action->setIcon(fnConsoleIcon(*icon));
-  return action;
+TfrmMain::~TfrmMain() {
+  fnCancelCommand();
+  running_.waitForFinished();
 }
 
 void TfrmMain::CreateActions() {
-  const auto synchronize = [this] { fnSynchronize(); };
-  const auto delete_drive = [this] { DeleteSelectedDrive(); };
-
-  // "&File" menu. The add commands are connected with the pickers (ConnectDriveCommands).
-  NewAction("mnuAddUser", "Add user...", ConsoleIcon::kAddUser)->setShortcut(QKeySequence("Ctrl+A"));
-  NewAction("mnuAddGroup", "Add group...", ConsoleIcon::kAddGroup)->setShortcut(QKeySequence("Ctrl+G"));
-  QAction* sync = NewAction("mnuSynchronize", "Synchronize with server", ConsoleIcon::kSynchronize);
-  sync->setShortcuts({QKeySequence("Ctrl+R"), QKeySequence(Qt::Key_F5)});
-  connect(sync, &QAction::triggered, this, synchronize);
-  connect(NewAction("mnuSalir", "&Salir"), &QAction::triggered, this, &QWidget::close);
-
-  // "&Drive" menu.
-  NewAction("mnuAddDrive2", "Add network drive...", ConsoleIcon::kAddDrive)->setShortcut(QKeySequence("Ctrl+D"));
-  connect(NewAction("mnuDeleteDrive2", "Delete network drive...", ConsoleIcon::kDeleteDrive), &QAction::triggered,
-          this, delete_drive);
-
-  // "&Tools" menu.
-  QAction* preferences = NewAction("mnuOpciones", "Preferences...", ConsoleIcon::kPreferences);
-  preferences->setShortcut(QKeySequence("Ctrl+Alt+C"));
-  connect(preferences, &QAction::triggered, this, &TfrmMain::ShowPreferences);
-  NewAction("mnuGetClientApp", "Get client application...");
-
-  // "Data&base" menu: its commands come with the database dialogs.
-  NewAction("mnuExportDatabase", "Export Database...");
-  NewAction("mnuImportDatabase", "Import Database...");
-  NewAction("mnuClearDatabase", "Clear all database...");
-
-  // "&Help" menu.
-  NewAction("mnuContents", "Contents...", ConsoleIcon::kHelp)->setShortcut(QKeySequence(Qt::Key_F1));
-  QAction* website = NewAction("mnuWebsite", "Website");
-  website->setShortcut(QKeySequence("Ctrl+W"));
-  connect(website, &QAction::triggered, this, [] { fnOpenUrl(QUrl(kWebSite)); });
-  connect(NewAction("mnuAbout", "About...", ConsoleIcon::kAbout), &QAction::triggered, this, [this] {
-    TfrmAbout about(this);
-    about.exec();
-  });
-
-  // Toolbar buttons: the menu commands under their hints.
-  NewAction("btnAddUser", "Add user", ConsoleIcon::kAddUser);
-  NewAction("btnAddGroup", "Add group", ConsoleIcon::kAddGroup);
-  connect(NewAction("btnSynchronize", "Synchronize with server", ConsoleIcon::kSynchronize), &QAction::triggered,
-          this, synchronize);
-  NewAction("btnAddDrive", "Add a drive", ConsoleIcon::kAddDrive);
-  connect(NewAction("btnDeleteDrive", "Delete drive", ConsoleIcon::kDeleteDrive), &QAction::triggered, this,
-          delete_drive);
-  NewAction("btnDeployGpo", "Deploy using a Group Policy Logon GPO", ConsoleIcon::kDeploy);
-  NewAction("btnHelp", "Help", ConsoleIcon::kHelp);
-  QAction* about_button = NewAction("btnAbout", "About", ConsoleIcon::kAbout);
-  connect(about_button, &QAction::triggered, findChild<QAction*>("mnuAbout"), &QAction::trigger);
-
-  // The tree's menu; fnTreeMenu decides what it shows.
-  NewAction("mnuAddUser4", "Add user", ConsoleIcon::kAddUser);
-  NewAction("mnuAddGroup4", "Add group", ConsoleIcon::kAddGroup);
-  connect(NewAction("mnuDeleteObject4", "Delete"), &QAction::triggered, this, &TfrmMain::DeleteSelectedObject);
-  NewAction("mnuConsolidate4", "Consolidate drives...");  // a user's effective drives
-  connect(NewAction("mnuSynchronize4", "Synchronize with server", ConsoleIcon::kSynchronize), &QAction::triggered,
-          this, synchronize);
-
-  // The assignment list's menu.
-  NewAction("mnuAddDrive3", "Add drive", ConsoleIcon::kAddDrive);
-  NewAction("mnuEditDrive3", "Edit network drive...");
-  connect(NewAction("mnuDeleteDrive3", "Delete drive", ConsoleIcon::kDeleteDrive), &QAction::triggered, this,
-          delete_drive);
-  connect(NewAction("mnuCopyDrivePath", "Copy drive path"), &QAction::triggered, this, &TfrmMain::CopyDrivePath);
-  connect(NewAction("mnuOpenDrivePath", "Open the drive path on Explorer"), &QAction::triggered, this,
-          &TfrmMain::OpenDrivePath);
-  QAction* list_sync = NewAction("mnuSynchronize3", "Synchronize with server", ConsoleIcon::kSynchronize);
-  list_sync->setShortcut(QKeySequence("Ctrl+R"));
-  list_sync->setShortcutContext(Qt::WidgetShortcut);  // shown in the menu; the window's own shortcut acts
-  connect(list_sync, &QAction::triggered, this, synchronize);
+  struct Spec {
+    Command command;
+    const char* name;  // the object name the tests find it by
+    const char* text;
+    const char* hint;  // its toolbar button's tooltip; nullptr: none of its own
+    std::optional<ConsoleIcon> icon;
+    QList<QKeySequence> keys;
+    std::function<void()> handler;
+  };
+  const Spec specs[] = {
+      {Command::kAddUser, "mnuAddUser", "Add user...", "Add user", ConsoleIcon::kAddUser, {QKeySequence("Ctrl+A")},
+       [this] { AddFromDirectory(NodeKind::kUser); }},
+      {Command::kAddGroup, "mnuAddGroup", "Add group...", "Add group", ConsoleIcon::kAddGroup,
+       {QKeySequence("Ctrl+G")}, [this] { AddFromDirectory(NodeKind::kGroup); }},
+      {Command::kSynchronize, "mnuSynchronize", "Synchronize with server", "Synchronize with server",
+       ConsoleIcon::kSynchronize, {QKeySequence("Ctrl+R"), QKeySequence(Qt::Key_F5)}, [this] { fnSynchronize(); }},
+      {Command::kExit, "mnuSalir", "&Salir", nullptr, std::nullopt, {}, [this] { close(); }},
+      {Command::kAddDrive, "mnuAddDrive2", "Add network drive...", "Add a drive", ConsoleIcon::kAddDrive,
+       {QKeySequence("Ctrl+D")}, [this] { AddDrive(); }},
+      {Command::kEditDrive, "mnuEditDrive3", "Edit network drive...", nullptr, std::nullopt, {},
+       [this] { EditSelectedDrive(); }},
+      {Command::kDeleteDrive, "mnuDeleteDrive2", "Delete network drive...", "Delete drive", ConsoleIcon::kDeleteDrive,
+       {}, [this] { DeleteSelectedDrive(); }},
+      {Command::kCopyDrivePath, "mnuCopyDrivePath", "Copy drive path", nullptr, std::nullopt, {},
+       [this] { CopyDrivePath(); }},
+      {Command::kOpenDrivePath, "mnuOpenDrivePath", "Open the drive path on Explorer", nullptr, std::nullopt, {},
+       [this] { OpenDrivePath(); }},
+      {Command::kPreferences, "mnuOpciones", "Preferences...", nullptr, ConsoleIcon::kPreferences,
+       {QKeySequence("Ctrl+Alt+C")}, [this] { ShowPreferences(); }},
+      {Command::kGetClientApp, "mnuGetClientApp", "Get client application...", nullptr, std::nullopt, {},
+       [this] { SaveClientApplication(); }},
+      {Command::kExportDatabase, "mnuExportDatabase", "Export Database...", nullptr, std::nullopt, {},
+       [this] { ExportDatabase(); }},
+      {Command::kImportDatabase, "mnuImportDatabase", "Import Database...", nullptr, std::nullopt, {},
+       [this] { ImportDatabase(); }},
+      {Command::kClearDatabase, "mnuClearDatabase", "Clear all database...", nullptr, std::nullopt, {},
+       [this] { ClearDatabase(); }},
+      {Command::kContents, "mnuContents", "Contents...", "Help", ConsoleIcon::kHelp, {QKeySequence(Qt::Key_F1)},
+       [this] { ShowHelpContents(); }},
+      {Command::kWebsite, "mnuWebsite", "Website", nullptr, std::nullopt, {QKeySequence("Ctrl+W")},
+       [] { fnOpenUrl(QUrl(kWebSite)); }},
+      {Command::kAbout, "mnuAbout", "About...", "About", ConsoleIcon::kAbout, {}, [this] { ShowAbout(); }},
+      {Command::kDeployGpo, "btnDeployGpo", "Deploy using a Group Policy Logon GPO", nullptr, ConsoleIcon::kDeploy, {},
+       [this] { ShowDeployHelp(); }},
+      // The tree menu's own; fnTreeMenu decides what it shows.
+      {Command::kDeleteObject, "mnuDeleteObject4", "Delete", nullptr, std::nullopt, {},
+       [this] { DeleteSelectedObject(); }},
+      {Command::kConsolidate, "mnuConsolidate4", "Consolidate drives...", nullptr, std::nullopt, {},
+       [this] { ShowEffectiveDrives(); }},
+  };
+  static_assert(std::size(specs) == static_cast<std::size_t>(Command::kCount));
+  for (const Spec& spec : specs) {
+    auto* action = new QAction(spec.text, this);
+    action->setObjectName(spec.name);
+    if (spec.hint) action->setToolTip(spec.hint);
+    if (spec.icon) action->setIcon(fnConsoleIcon(*spec.icon));
+    action->setShortcuts(spec.keys);
+    connect(action, &QAction::triggered, this, spec.handler);
+    actions_[static_cast<std::size_t>(spec.command)] = action;
+  }
 }
 
 void TfrmMain::CreateMenus() {
-  const auto action = [this](const char* name) { return findChild<QAction*>(name); };
   QMenuBar* bar = menuBar();
   bar->setObjectName("MainMenu");
   bar->setContextMenuPolicy(Qt::PreventContextMenu);
 
   QMenu* file = bar->addMenu("&File");
   file->setObjectName("mnuFile");
-  file->addActions({action("mnuAddUser"), action("mnuAddGroup")});
+  file->addActions({Action(Command::kAddUser), Action(Command::kAddGroup)});
   file->addSeparator();
-  file->addAction(action("mnuSynchronize"));
+  file->addAction(Action(Command::kSynchronize));
   file->addSeparator();
-  file->addAction(action("mnuSalir"));
+  file->addAction(Action(Command::kExit));
 
   QMenu* drive = bar->addMenu("&Drive");
   drive->setObjectName("mnuDrive");
-  drive->addActions({action("mnuAddDrive2"), action("mnuDeleteDrive2")});
+  drive->addActions({Action(Command::kAddDrive), Action(Command::kDeleteDrive)});
 
   QMenu* tools = bar->addMenu("&Tools");
   tools->setObjectName("mnuTools");
-  tools->addAction(action("mnuOpciones"));
+  tools->addAction(Action(Command::kPreferences));
   tools->addSeparator();
-  tools->addAction(action("mnuGetClientApp"));
+  tools->addAction(Action(Command::kGetClientApp));
 
   // "&Drive" has Alt+D already.
   QMenu* database = bar->addMenu("Data&base");
   database->setObjectName("mnuDatabase");
-  database->addActions({action("mnuExportDatabase"), action("mnuImportDatabase")});
+  database->addActions({Action(Command::kExportDatabase), Action(Command::kImportDatabase)});
   database->addSeparator();
-  database->addAction(action("mnuClearDatabase"));
+  database->addAction(Action(Command::kClearDatabase));
 
   QMenu* help = bar->addMenu("&Help");
   help->setObjectName("mnuHelp");
-  help->addActions({action("mnuContents"), action("mnuWebsite")});
+  help->addActions({Action(Command::kContents), Action(Command::kWebsite)});
   help->addSeparator();
-  help->addAction(action("mnuAbout"));
+  help->addAction(Action(Command::kAbout));
 
+  // Filled each time it opens (ShowTreeMenu).
   tree_menu_ = new QMenu(this);
   tree_menu_->setObjectName("pmUsersGroups");
-  tree_menu_->addActions({action("mnuAddUser4"), action("mnuAddGroup4"), action("mnuDeleteObject4"),
-                          action("mnuConsolidate4")});
-  tree_menu_->addSeparator();
-  tree_menu_->addAction(action("mnuSynchronize4"));
 
   list_menu_ = new QMenu(this);
   list_menu_->setObjectName("pmNetworkDrives");
-  list_menu_->addActions({action("mnuAddDrive3"), action("mnuEditDrive3"), action("mnuDeleteDrive3")});
+  list_menu_->addActions({Action(Command::kAddDrive), Action(Command::kEditDrive), Action(Command::kDeleteDrive)});
   list_menu_->addSeparator();
   QMenu* copy = list_menu_->addMenu("Copy");
   copy->setObjectName("mnuCopy");
-  copy->addAction(action("mnuCopyDrivePath"));
+  copy->addAction(Action(Command::kCopyDrivePath));
   list_menu_->addSeparator();
-  list_menu_->addAction(action("mnuOpenDrivePath"));
+  list_menu_->addAction(Action(Command::kOpenDrivePath));
   list_menu_->addSeparator();
-  list_menu_->addAction(action("mnuSynchronize3"));
+  list_menu_->addAction(Action(Command::kSynchronize));
 }
 
 void TfrmMain::CreateToolbars() {
-  const auto action = [this](const char* name) { return findChild<QAction*>(name); };
   const auto toolbar = [this](const char* name, const QString& title) {
     QToolBar* bar = addToolBar(title);
     bar->setObjectName(name);
@@ -243,21 +227,29 @@ void TfrmMain::CreateToolbars() {
     bar->setIconSize(QSize(16, 16));
     return bar;
   };
+  // A toolbar button of a shared action, named as the tests find it.
+  const auto button = [this](QToolBar* bar, Command command, const char* name) {
+    bar->addAction(Action(command));
+    QWidget* widget = bar->widgetForAction(Action(command));
+    widget->setObjectName(name);
+    return widget;
+  };
   setContextMenuPolicy(Qt::NoContextMenu);  // the bars cannot be hidden or rearranged
   QToolBar* users = toolbar("tbUsers", "Users and groups");
-  users->addActions({action("btnAddUser"), action("btnAddGroup"), action("btnSynchronize")});
+  button(users, Command::kAddUser, "btnAddUser");
+  button(users, Command::kAddGroup, "btnAddGroup");
+  button(users, Command::kSynchronize, "btnSynchronize");
   QToolBar* drives = toolbar("tbDrives", "Drives");
-  drives->addActions({action("btnAddDrive"), action("btnDeleteDrive")});
+  button(drives, Command::kAddDrive, "btnAddDrive");
+  button(drives, Command::kDeleteDrive, "btnDeleteDrive");
   QToolBar* help = toolbar("tbHelp", "Help");
   help->setToolButtonStyle(Qt::ToolButtonFollowStyle);
-  help->addAction(action("btnDeployGpo"));
-  help->addAction(action("btnHelp"));
-  help->addAction(action("btnAbout"));
   // The deploy button carries its caption beside its picture; the others are pictures only.
-  if (auto* deploy = qobject_cast<QToolButton*>(help->widgetForAction(action("btnDeployGpo")))) {
+  if (auto* deploy = qobject_cast<QToolButton*>(button(help, Command::kDeployGpo, "btnDeployGpo"))) {
     deploy->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   }
-  command_widgets_ << menuBar() << users << drives << help;
+  button(help, Command::kContents, "btnHelp");
+  button(help, Command::kAbout, "btnAbout");
 }
 
 QWidget* TfrmMain::CreateInfoPanel() {
@@ -344,10 +336,7 @@ void TfrmMain::CreateViews() {
   tree_layout->addWidget(tvUsersGroups_);
 
   // The shown user's or group's assignments.
-  list_model_ = new QStandardItemModel(0, kDriveColumnCount, this);
-  for (int column = 0; column < kDriveColumnCount; ++column) {
-    list_model_->setHorizontalHeaderItem(column, new QStandardItem(kListColumns[column]));
-  }
+  list_model_ = new TDriveListModel(this);
   lvNetworkDrives_ = ReportList("lvNetworkDrives", "Network drives", central);
   lvNetworkDrives_->setModel(list_model_);
   for (int column = 0; column < kDriveColumnCount; ++column) lvNetworkDrives_->setColumnWidth(column, kListColumnWidths[column]);
@@ -376,8 +365,7 @@ void TfrmMain::CreateViews() {
   sides->setSizes({211, 914 - 211});
 
   // The message list.
-  messages_model_ = new QStandardItemModel(0, 2, this);
-  messages_model_->setHorizontalHeaderLabels({"Messages", "Time"});
+  messages_model_ = new TMessageListModel(this);
   lvMensajes_ = ReportList("lvMensajes", "Messages", central);
   lvMensajes_->setModel(messages_model_);
   lvMensajes_->setColumnWidth(0, 720);
@@ -393,6 +381,7 @@ void TfrmMain::CreateViews() {
   setCentralWidget(central);
 
   loading_panel_ = new TLoadingPanel(central);
+  connect(loading_panel_, &TLoadingPanel::cancelRequested, this, &TfrmMain::fnCancelCommand);
 
   lblStatusServer_ = new QLabel(statusBar());
   lblStatusServer_->setObjectName("lblStatusServer");
@@ -414,6 +403,8 @@ void TfrmMain::CreateShortcuts() {
   on(tvUsersGroups_, QKeySequence(Qt::Key_Return), [this] { OpenSelectedNode(); });
   on(tvUsersGroups_, QKeySequence(Qt::Key_Enter), [this] { OpenSelectedNode(); });
   on(lvNetworkDrives_, QKeySequence::Delete, [this] { DeleteSelectedDrive(); });
+  // Esc anywhere in the window cancels the running request.
+  connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &TfrmMain::fnCancelCommand);
   auto* search = new QShortcut(QKeySequence::Find, this);
   connect(search, &QShortcut::activated, this, [this] {
     txtSearch_->setFocus();
@@ -426,10 +417,16 @@ void TfrmMain::CreateShortcuts() {
 bool TfrmMain::fnRunCommand(std::function<void()> work) {
   if (busy_) return false;
   busy_ = true;
+  console_.Api().fnAllowRequests();  // a cancel ends the command it was given for, no later one
   for (QWidget* widget : command_widgets_) widget->setEnabled(false);
+  UpdateCommands();
   loading_panel_->fnShow();
   running_.setFuture(QtConcurrent::run(&worker_, std::move(work)));
   return true;
+}
+
+void TfrmMain::fnCancelCommand() {
+  if (busy_) console_.Api().fnCancelRequests();
 }
 
 void TfrmMain::fnSynchronize() {
@@ -471,21 +468,7 @@ bool TfrmMain::fnSelectNode(const NodeRef& node) {
 }
 
 void TfrmMain::RefreshList() {
-  const std::vector<DriveListRow>& rows = console_.ListRows();
-  list_model_->removeRows(0, list_model_->rowCount());
-  const QIcon drive = fnConsoleIcon(ConsoleIcon::kDrive);
-  const QIcon duplicate = fnConsoleIcon(ConsoleIcon::kDuplicate);
-  for (const DriveListRow& row : rows) {
-    QList<QStandardItem*> cells;
-    for (const std::string& cell : row.cells) {
-      auto* item = new QStandardItem(Text(cell));
-      item->setEditable(false);
-      cells.append(item);
-    }
-    cells.front()->setIcon(row.duplicate ? duplicate : drive);
-    cells.front()->setData(row.duplicate ? "duplicate" : "drive", Qt::AccessibleDescriptionRole);
-    list_model_->appendRow(cells);
-  }
+  list_model_->fnSetRows(console_.ListRows());
   const TDriveListOrder& order = console_.ListOrder();
   QHeaderView* header = lvNetworkDrives_->header();
   header->setSortIndicatorShown(order.Column().has_value());
@@ -506,16 +489,7 @@ void TfrmMain::RefreshInfoPanel() {
 }
 
 void TfrmMain::RefreshMessages() {
-  const std::vector<MessageEntry>& messages = console_.Messages();
-  const auto shown = static_cast<std::size_t>(messages_model_->rowCount());
-  if (shown == messages.size()) return;
-  for (std::size_t i = shown; i < messages.size(); ++i) {
-    auto* text = new QStandardItem(fnConsoleIcon(EntryIcon(messages[i].kind)), Text(messages[i].text));
-    text->setEditable(false);
-    auto* time = new QStandardItem(Text(fnMessageTimeText(messages[i].when)));
-    time->setEditable(false);
-    messages_model_->appendRow({text, time});
-  }
+  if (!messages_model_->fnAppendNew(console_.Messages())) return;
   // The newest entry is selected and in view; the focus stays where the administrator works.
   const QModelIndex newest = messages_model_->index(messages_model_->rowCount() - 1, 0);
   lvMensajes_->setCurrentIndex(newest);
@@ -541,13 +515,15 @@ std::optional<int> TfrmMain::SelectedListRow() const {
 }
 
 void TfrmMain::UpdateCommands() {
+  for (std::size_t command = 0; command < actions_.size(); ++command) {
+    actions_[command]->setEnabled(!busy_ || UsableWhileBusy(static_cast<Command>(command)));
+  }
   if (busy_) return;  // the core is the running command's until it ends
-  const auto enable = [this](std::initializer_list<const char*> names, bool enabled) {
-    for (const char* name : names) findChild<QAction*>(name)->setEnabled(enabled);
-  };
-  enable({"mnuAddDrive2", "btnAddDrive", "mnuAddDrive3"}, console_.fniCanAddDrive());
-  enable({"mnuDeleteDrive2", "btnDeleteDrive", "mnuDeleteDrive3", "mnuEditDrive3", "mnuCopyDrivePath", "mnuOpenDrivePath"},
-         SelectedListRow().has_value());
+  Action(Command::kAddDrive)->setEnabled(console_.fniCanAddDrive());
+  const bool row = SelectedListRow().has_value();
+  for (Command command : {Command::kDeleteDrive, Command::kEditDrive, Command::kCopyDrivePath, Command::kOpenDrivePath}) {
+    Action(command)->setEnabled(row);
+  }
 }
 
 void TfrmMain::OpenSelectedNode() {
@@ -563,27 +539,28 @@ void TfrmMain::ShowTreeMenu(const QPoint& position) {
   const QModelIndex under = tvUsersGroups_->indexAt(position);
   if (under.isValid()) tvUsersGroups_->setCurrentIndex(under);
   const TreeMenu menu = console_.fnTreeMenu(SelectedNode());
-  const auto set = [this](const char* name, bool visible, bool enabled) {
-    QAction* action = findChild<QAction*>(name);
-    action->setVisible(visible);
-    action->setEnabled(enabled);
-    return action;
-  };
-  set("mnuAddUser4", menu.add_user, true);
-  set("mnuAddGroup4", menu.add_group, true);
-  QAction* remove = set("mnuDeleteObject4", menu.delete_shown, menu.delete_enabled);
+  // The shared actions stay as they are elsewhere: the menu holds only the ones it offers.
+  tree_menu_->clear();
+  if (menu.add_user) tree_menu_->addAction(Action(Command::kAddUser));
+  if (menu.add_group) tree_menu_->addAction(Action(Command::kAddGroup));
+  QAction* remove = Action(Command::kDeleteObject);
   remove->setText(Text(menu.delete_caption));
-  remove->setIcon(!menu.delete_has_icon ? QIcon()
-                  : menu.delete_caption == "Delete group" ? fnConsoleIcon(ConsoleIcon::kDeleteGroup)
-                                                          : fnConsoleIcon(ConsoleIcon::kDeleteUser));
-  set("mnuConsolidate4", menu.consolidate_shown, menu.consolidate_enabled);
+  remove->setEnabled(menu.delete_enabled);
+  remove->setIcon(!menu.delete_kind ? QIcon()
+                  : fnConsoleIcon(*menu.delete_kind == NodeKind::kGroup ? ConsoleIcon::kDeleteGroup
+                                                                       : ConsoleIcon::kDeleteUser));
+  if (menu.delete_shown) tree_menu_->addAction(remove);
+  Action(Command::kConsolidate)->setEnabled(menu.consolidate_enabled);
+  if (menu.consolidate_shown) tree_menu_->addAction(Action(Command::kConsolidate));
+  tree_menu_->addSeparator();
+  tree_menu_->addAction(Action(Command::kSynchronize));
   tree_menu_->popup(tvUsersGroups_->viewport()->mapToGlobal(position));
 }
 
 void TfrmMain::DeleteSelectedObject() {
   const std::optional<NodeRef> node = SelectedNode();
   if (!node || busy_) {
-    QAction* remove = findChild<QAction*>("mnuDeleteObject4");
+    QAction* remove = Action(Command::kDeleteObject);
     remove->setEnabled(false);
     remove->setText("Delete");
     return;
@@ -619,15 +596,21 @@ void TfrmMain::OpenDrivePath() {
       Text(console_.ListRows()[static_cast<std::size_t>(*row)].cells[static_cast<int>(DriveColumn::kPath)])));
 }
 
+void TfrmMain::ShowAbout() {
+  TfrmAbout about(this);
+  about.exec();
+}
+
 void TfrmMain::ShowPreferences() {
-  if (busy_) return;
   TPreferencesForm preferences(this, settings_);
-  // A new server: show what it holds, so the view and the commands speak of the same one.
+  // A new server: show what it holds, so the view and the commands speak of the same one. While a
+  // command runs, the new name applies from its next request on.
   if (preferences.exec() == QDialog::Accepted) fnSynchronize();
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
-  // A running request ends within its time-out; the core must not outlive it.
+  // The running command ends at once once its request is cancelled; the core must not outlive it.
+  fnCancelCommand();
   running_.waitForFinished();
   QMainWindow::closeEvent(event);
 }

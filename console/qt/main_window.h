@@ -3,14 +3,17 @@
 // assignment list, the message list, the loading panel and the status bar, all drawn from the core.
 //
 // Commands that talk to the server run off the window thread (fnRunCommand): the window keeps
-// repainting, shows its loading panel and takes no other command until the request has ended.
-// Every command is a QAction or widget with an object name, so later commands and the tests find
-// them: "mnuAddUser", "btnSynchronize", "tvUsersGroups", "lvNetworkDrives", "lvMensajes", ...
+// repainting and shows its loading panel, whose Cancel button (or Esc) ends the request at once.
+// Meanwhile only the commands that leave the core alone stay usable: help, About, Preferences and
+// Exit. Every command is one QAction, created and connected in one place and shared by the menu
+// bar, the toolbars and the pop-up menus; actions, toolbar buttons and views carry object names the
+// tests find them by: "mnuAddUser", "btnSynchronize", "tvUsersGroups", "lvMensajes", ...
 
 #include <QFutureWatcher>
 #include <QThreadPool>
 #include <QMainWindow>
 
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -22,15 +25,26 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QModelIndex;
-class QStandardItem;
-class QStandardItemModel;
 class QTreeView;
 
 namespace tessary {
 
 class TConsoleSettings;
+class TDriveListModel;
 class TLoadingPanel;
+class TMessageListModel;
 class TUserTreeModel;
+
+// The window's commands, one QAction each.
+enum class Command {
+  kAddUser, kAddGroup, kSynchronize, kExit,
+  kAddDrive, kEditDrive, kDeleteDrive, kCopyDrivePath, kOpenDrivePath,
+  kPreferences, kGetClientApp,
+  kExportDatabase, kImportDatabase, kClearDatabase,
+  kContents, kWebsite, kAbout, kDeployGpo,
+  kDeleteObject, kConsolidate,
+  kCount
+};
 
 class TfrmMain : public QMainWindow {
   Q_OBJECT
@@ -43,11 +57,14 @@ class TfrmMain : public QMainWindow {
   TConsoleSettings& Settings() { return settings_; }
   TLoadingPanel& LoadingPanel() { return *loading_panel_; }
 
-  // Runs `work`, a core command, on another thread with the loading panel shown and every command
-  // of the window disabled; redraws the window from the core when it has ended. Returns false (and
-  // runs nothing) while another command runs.
+  // Runs `work`, a core command, on another thread with the loading panel shown and the commands
+  // that use the core disabled; redraws the window from the core when it has ended. Returns false
+  // (and runs nothing) while another command runs.
   bool fnRunCommand(std::function<void()> work);
   bool Busy() const { return busy_; }
+  // Ends the running command's request at once; the command reports it cancelled.
+  void fnCancelCommand();
+  QAction* Action(Command command) const { return actions_[static_cast<std::size_t>(command)]; }
   // Redraws tree, list, info panel, messages, status bar and command states from the core.
   void fnRefreshViews();
 
@@ -66,6 +83,7 @@ class TfrmMain : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // Creates every command's action and connects it to its handler.
   void CreateActions();
   void CreateMenus();
   void CreateToolbars();
@@ -87,10 +105,10 @@ class TfrmMain : public QMainWindow {
   void CopyDrivePath();
   void OpenDrivePath();
   void ShowPreferences();
+  void ShowAbout();
   std::optional<int> SelectedListRow() const;
   // ---- The directory pickers, the assignment dialog and the effective drives
   // (main_window_drives.cpp).
-  void ConnectDriveCommands();
   // fnRunCommand, then `then` on the window thread once the window shows the command's outcome.
   void RunThen(std::function<void()> work, std::function<void()> then);
   void AddFromDirectory(NodeKind kind);
@@ -101,13 +119,12 @@ class TfrmMain : public QMainWindow {
   void OpenDriveForm(const NodeRef& node, const std::string& user_answer, std::optional<std::int64_t> editing_id);
   void ShowEffectiveDrives();
   // ---- Clear, export and import, the client application and the help (main_window_database.cpp).
-  void ConnectDatabaseCommands();
   void ClearDatabase();
   void ExportDatabase();
   void ImportDatabase();
   void SaveClientApplication();
-
-  QAction* NewAction(const char* name, const QString& text, std::optional<ConsoleIcon> icon = std::nullopt);
+  void ShowHelpContents();
+  void ShowDeployHelp();
 
   TConsole& console_;
   TConsoleSettings& settings_;
@@ -120,9 +137,9 @@ class TfrmMain : public QMainWindow {
   TUserTreeModel* tree_model_ = nullptr;
   QLineEdit* txtSearch_ = nullptr;
   QTreeView* lvNetworkDrives_ = nullptr;
-  QStandardItemModel* list_model_ = nullptr;
+  TDriveListModel* list_model_ = nullptr;
   QTreeView* lvMensajes_ = nullptr;
-  QStandardItemModel* messages_model_ = nullptr;
+  TMessageListModel* messages_model_ = nullptr;
   QLabel* iInfoPic_ = nullptr;
   QLabel* lblInfoCategoria_ = nullptr;
   QLabel* lblInfoDesc01_ = nullptr;
@@ -132,7 +149,8 @@ class TfrmMain : public QMainWindow {
   TLoadingPanel* loading_panel_ = nullptr;
   QMenu* tree_menu_ = nullptr;
   QMenu* list_menu_ = nullptr;
-  QList<QWidget*> command_widgets_;  // what is disabled while a command runs
+  std::array<QAction*, static_cast<std::size_t>(Command::kCount)> actions_{};
+  QList<QWidget*> command_widgets_;  // the views, disabled while a command runs
 };
 
 }  // namespace tessary

@@ -47,17 +47,9 @@ TDatabaseCommands DatabaseCommands(TConsole& console, TConsoleSettings& settings
 
 }  // namespace
 
-void TfrmMain::ConnectDatabaseCommands() {
-  const auto on = [this](std::initializer_list<const char*> names, auto handler) {
-    for (const char* name : names) connect(findChild<QAction*>(name), &QAction::triggered, this, handler);
-  };
-  on({"mnuClearDatabase"}, [this] { ClearDatabase(); });
-  on({"mnuExportDatabase"}, [this] { ExportDatabase(); });
-  on({"mnuImportDatabase"}, [this] { ImportDatabase(); });
-  on({"mnuGetClientApp"}, [this] { SaveClientApplication(); });
-  on({"mnuContents", "btnHelp"}, [this] { fnShowHelp(this, std::nullopt); });
-  on({"btnDeployGpo"}, [this] { fnShowHelp(this, kDeployGpoHelpContext); });
-}
+void TfrmMain::ShowHelpContents() { fnShowHelp(this, std::nullopt); }
+
+void TfrmMain::ShowDeployHelp() { fnShowHelp(this, kDeployGpoHelpContext); }
 
 void TfrmMain::ClearDatabase() {
   if (busy_) return;

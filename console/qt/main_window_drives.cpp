@@ -13,17 +13,6 @@
 
 namespace tessary {
 
-void TfrmMain::ConnectDriveCommands() {
-  const auto on = [this](std::initializer_list<const char*> names, auto handler) {
-    for (const char* name : names) connect(findChild<QAction*>(name), &QAction::triggered, this, handler);
-  };
-  on({"mnuAddUser", "btnAddUser", "mnuAddUser4"}, [this] { AddFromDirectory(NodeKind::kUser); });
-  on({"mnuAddGroup", "btnAddGroup", "mnuAddGroup4"}, [this] { AddFromDirectory(NodeKind::kGroup); });
-  on({"mnuAddDrive2", "btnAddDrive", "mnuAddDrive3"}, [this] { AddDrive(); });
-  on({"mnuEditDrive3"}, [this] { EditSelectedDrive(); });
-  on({"mnuConsolidate4"}, [this] { ShowEffectiveDrives(); });
-}
-
 void TfrmMain::RunThen(std::function<void()> work, std::function<void()> then) {
   if (!fnRunCommand(std::move(work))) return;
   connect(this, &TfrmMain::commandFinished, this, std::move(then), Qt::SingleShotConnection);

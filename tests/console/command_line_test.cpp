@@ -24,7 +24,6 @@ TEST(CommandLine, ArgumentsAreReadOrRefused) {
   };
   const std::vector<Case> cases = {
       {{}, Mode::kWindow, "", std::nullopt, false},
-      {{"-platform", "offscreen"}, Mode::kWindow, "", std::nullopt, false},  // the toolkit's own
       {{"--help"}, Mode::kHelp, "", std::nullopt, false},
       {{"--export", "a b.db"}, Mode::kExport, "a b.db", std::nullopt, false},
       {{"--server", " srv.example ", "--import", "x.db"}, Mode::kImport, "x.db", "srv.example", false},
@@ -36,6 +35,11 @@ TEST(CommandLine, ArgumentsAreReadOrRefused) {
       {{"--clear", "--server"}, Mode::kWindow, "", std::nullopt, true},
       {{"--server", "srv"}, Mode::kWindow, "", std::nullopt, true},
       {{"--help", "--clear"}, Mode::kWindow, "", std::nullopt, true},
+      // Without a command too: a mistyped scheduled command must never open a window.
+      {{"--bogus"}, Mode::kWindow, "", std::nullopt, true},
+      {{"extra.db"}, Mode::kWindow, "", std::nullopt, true},
+      {{"--exprt", "x.db"}, Mode::kWindow, "", std::nullopt, true},
+      {{"-platform", "offscreen"}, Mode::kWindow, "", std::nullopt, true},
   };
   for (const Case& each : cases) {
     const CommandLine read = fnParseCommandLine(each.arguments);
@@ -91,7 +95,7 @@ TEST_F(CommandLineTest, CommandsPrintTheirEntriesAndTellFailureByStatus) {
 
   server_->fnStop();
   EXPECT_EQ(Run({"--import", file}, out, err), kExitFailed);
-  EXPECT_EQ(out, "Synchronize with server: ERROR!\n");
+  EXPECT_EQ(out.rfind("Synchronize with server: ERROR!\nThe server refused the connection or cannot be reached: ", 0), 0u) << out;
   EXPECT_EQ(err, "TessaryManager: No server connected!!\n");
 }
 
@@ -102,7 +106,10 @@ TEST_F(CommandLineTest, AFailedLineFailsTheImport) {
   std::string out;
   std::string err;
   EXPECT_EQ(Run({"--import", file}, out, err), kExitFailed);
-  EXPECT_NE(out.find("Add drive: ERROR\nSynchronize with server: OK\nImport: 1 ERROR\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Add drive: ERROR\nThe server did not make the change: it refused the values or could not store "
+                     "them (its log netdrivebd.log tells why)\nSynchronize with server: OK\nImport: 1 ERROR\n"),
+            std::string::npos)
+      << out;
   EXPECT_EQ(fnServerRecords().size(), 1u);
 }
 
@@ -124,6 +131,11 @@ TEST_F(CommandLineTest, TheProgramRunsWithoutAWindow) {
   EXPECT_EQ(out.rfind("Usage: TessaryManager [--export FILE | --import FILE | --clear] [--server HOST]\n", 0), 0u);
   EXPECT_EQ(run({"--clear", "--bogus"}, out, err), 2);
   EXPECT_EQ(err.rfind("TessaryManager: unknown argument \"--bogus\"\n", 0), 0u) << err;
+  // Refused before any display is looked for (there is none here).
+  for (const char* alone : {"--exprt", "extra.db"}) {
+    EXPECT_EQ(run({alone}, out, err), 2) << alone;
+    EXPECT_EQ(err.rfind(std::string("TessaryManager: unknown argument \"") + alone + "\"\n", 0), 0u) << err;
+  }
 
   ASSERT_EQ(fnServerAdd("0", "ana", "K", "\\\\fs\\Ana"), kDone);
   const std::string file = dir_.dir() + "from-program.db";

@@ -110,7 +110,9 @@ TEST_F(ConsoleDrivesTest, NoDrivesAndAFailedRequest) {
   EXPECT_EQ(drives->summary, "The server lists no drive for nobody: at logon the client leaves every drive as it is.");
   server_->fnStop();
   EXPECT_FALSE(console_->fnEffectiveDrives(user_).has_value());
-  EXPECT_EQ(LastMessage(), "Consolidate drives: ERROR");
+  const std::vector<std::string> messages = MessageTexts();
+  EXPECT_EQ(messages[messages.size() - 2], "Consolidate drives: ERROR");
+  EXPECT_EQ(messages.back().rfind("The server refused the connection or cannot be reached: ", 0), 0u) << messages.back();
 }
 
 TEST_F(ConsoleDrivesTest, EditKeepsTheIdAndChangesTheValues) {
@@ -138,7 +140,10 @@ TEST_F(ConsoleDrivesTest, EditKeepsTheIdAndChangesTheValues) {
 
   server_->fnStop();
   console_->fnEditDrive(id, {false, "", "N", "\\\\fs\\x", "", ""});
-  EXPECT_EQ(LastMessage(), "Edit drive: ERROR");
+  const std::vector<std::string> failed = MessageTexts();
+  ASSERT_GE(failed.size(), 4u);
+  EXPECT_EQ(failed[failed.size() - 4], "Edit drive: ERROR");
+  EXPECT_EQ(failed[failed.size() - 2], "Synchronize with server: ERROR!");
 }
 
 TEST_F(ConsoleDrivesTest, LetterConflictsNameTheOtherRow) {

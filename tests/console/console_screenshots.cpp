@@ -12,6 +12,7 @@
 
 #include "console/qt/main_window.h"
 #include "tests/console/screenshot_console.h"
+#include "tests/console/stub_server.h"
 #include "tests/console/test_server.h"
 #include "tests/temp_dir.h"
 #include "tests/widget_screenshot.h"
@@ -116,6 +117,14 @@ bool Shoot(const QString& folder) {
   server.fnStop();
   window.fnSynchronize();
   saved = saved && Settle(window) && fnSaveScreenshot(&window, folder, "console-failed-sync.png");
+
+  // A server that never answers: the loading panel with its Cancel button, then cancelled.
+  StubServer hanging("");
+  window.fnSynchronize();
+  QTest::qWait(200);
+  saved = saved && fnSaveScreenshot(&window, folder, "console-loading.png");
+  window.fnCancelCommand();
+  saved = saved && Settle(window);
   return saved;
 }
 

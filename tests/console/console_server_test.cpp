@@ -129,11 +129,15 @@ TEST_F(ConsoleTest, AFailedSynchronisationKeepsTheFixedNodesAndShowsNothingStale
 
   server_->fnStop();
   console_->fnAddDrive({false, "", "L", "\\\\fs\\more", "", ""});
-  EXPECT_EQ(LastMessage(), "Add drive: ERROR");
-  EXPECT_FALSE(console_->bServerConnected());
-  console_->fnLoadUsersAndGroups(false);
-  EXPECT_EQ(LastMessage(), "Synchronize with server: ERROR!");
+  // The change's entries, then those of the synchronisation that follows every change.
+  const std::vector<std::string> messages = MessageTexts();
+  ASSERT_GE(messages.size(), 4u);
+  EXPECT_EQ(messages[messages.size() - 4], "Add drive: ERROR");
+  const std::string& reason = messages[messages.size() - 3];
+  EXPECT_EQ(reason.rfind("The server refused the connection or cannot be reached: ", 0), 0u) << reason;
+  EXPECT_EQ(messages[messages.size() - 2], "Synchronize with server: ERROR!");
   EXPECT_EQ(console_->Messages().back().kind, EntryKind::kError);
+  EXPECT_FALSE(console_->bServerConnected());
   EXPECT_TRUE(console_->ViewStale());
   EXPECT_FALSE(console_->Shown().has_value());
   EXPECT_FALSE(console_->fniCanAddDrive());
@@ -188,7 +192,7 @@ TEST_F(ConsoleTest, EveryRequestUsesTheServerNameOfItsMoment) {
   // A name no request can go to fails without touching the network.
   settings_->fnApply("no such host", 0);
   console_->fnLoadUsersAndGroups(true);
-  EXPECT_EQ(LastMessage(), "Synchronize with server: ERROR!");
+  EXPECT_EQ(MessageTexts()[MessageTexts().size() - 2], "Synchronize with server: ERROR!");
   EXPECT_FALSE(console_->bServerConnected());
   settings_->fnApply("::1", 0);
   console_->fnLoadUsersAndGroups(true);
@@ -228,7 +232,12 @@ TEST_F(ConsoleTest, AFailedDeleteChangesNothing) {
   console_->fnLoadUsersAndGroups(true);
   console_->fnOpenNode({NodeKind::kUser, "ana"});
   console_->fnDeleteDrive("not-a-number");  // the server answers Failed
-  EXPECT_EQ(LastMessage(), "Delete drive: ERROR");
+  const std::vector<std::string> messages = MessageTexts();
+  EXPECT_EQ(std::vector<std::string>(messages.end() - 3, messages.end()),
+            (std::vector<std::string>{"Delete drive: ERROR",
+                                      "The server did not make the change: it refused the values or could not "
+                                      "store them (its log netdrivebd.log tells why)",
+                                      "Synchronize with server: OK"}));
   EXPECT_TRUE(console_->bServerConnected());  // reached, but refused
   EXPECT_EQ(console_->ListRows().size(), 1u);
   EXPECT_EQ(fnServerRecords().size(), 1u);

@@ -159,11 +159,12 @@ TEST_F(DatabaseCommandsTest, FailedLinesGiveTheirEntriesInOrderAndTheRestIsSent)
   const std::size_t from = console_->Messages().size();
   EXPECT_FALSE(commands_->fnImport(TDatabaseCommands::fnReadImport(file)));
   const std::vector<std::string> entries = EntriesSince(from);
-  ASSERT_EQ(entries.size(), 5u);
+  ASSERT_EQ(entries.size(), 6u);
   EXPECT_EQ(entries[1], "Add drive: ERROR");
-  EXPECT_EQ(entries[2], "Import: line 5 is not an assignment (a piece without \"=\")");
-  EXPECT_EQ(entries[3], "Synchronize with server: OK");
-  EXPECT_EQ(entries[4], "Import: 2 ERROR");
+  EXPECT_EQ(entries[2].rfind("The server did not make the change", 0), 0u) << entries[2];
+  EXPECT_EQ(entries[3], "Import: line 5 is not an assignment (a piece without \"=\")");
+  EXPECT_EQ(entries[4], "Synchronize with server: OK");
+  EXPECT_EQ(entries[5], "Import: 2 ERROR");
   std::vector<std::string> names;
   for (const auto& row : Assignments()) names.push_back(row[1]);
   EXPECT_EQ(names, (std::vector<std::string>{"a", "c"}));

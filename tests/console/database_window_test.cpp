@@ -133,9 +133,11 @@ void DatabaseWindowTest::importAsksNamingLinesAndServerAndReportsFailedLinesInOr
   import_answering(true);
   WaitForCommand();
   const QStringList entries = Messages().mid(before);
-  QCOMPARE(entries.size(), 4);
+  QCOMPARE(entries.size(), 5);
   QVERIFY2(entries[0].startsWith("Backup before import: "), qPrintable(entries[0]));
-  QCOMPARE(entries.mid(1), (QStringList{"Add drive: ERROR", "Synchronize with server: OK", "Import: 1 ERROR"}));
+  QCOMPARE(entries[1], QString("Add drive: ERROR"));
+  QVERIFY2(entries[2].startsWith("The server did not make the change"), qPrintable(entries[2]));
+  QCOMPARE(entries.mid(3), (QStringList{"Synchronize with server: OK", "Import: 1 ERROR"}));
   QCOMPARE(fnServerRecords().size(), 2u);
 }
 
@@ -259,7 +261,7 @@ void DatabaseWindowTest::helpOpensAtTheContentsAndTheDeployTopic() {
   const auto before = Messages().size();
   Action("btnDeployGpo")->trigger();
   QTest::keyClick(window_.get(), Qt::Key_F1);
-  Action("btnHelp")->trigger();
+  ToolButton("btnHelp")->click();
   QDesktopServices::unsetUrlHandler("file");
 
   const QString help = QCoreApplication::applicationDirPath() + "/help/";

@@ -109,6 +109,11 @@ void DriveDialogsTest::assignmentDialogRefusesAndNamesTheCharacter() {
   QCOMPARE(conflict->text(), QString());
   drive->setCurrentIndex(drive->findText("K:"));
   QCOMPARE(conflict->text(), QString("Drive K: is already given by row 7 (\\\\fs\\k)."));
+  // What a screen reader reads is what is shown, and nothing when nothing is.
+  QCOMPARE(conflict->accessibleName(), conflict->text());
+  drive->setCurrentIndex(drive->findText("J:"));
+  QCOMPARE(conflict->accessibleName(), QString());
+  drive->setCurrentIndex(drive->findText("K:"));
 
   auto* location = form.findChild<QComboBox*>("ComboBoxNetworkLocationHistoryList");
   auto* user = form.findChild<QLineEdit*>("EditUserName");
@@ -217,10 +222,12 @@ void DriveDialogsTest::addCommandsWithoutServerSayNoServerConnected() {
   server_->fnStop();
   window_->fnSynchronize();
   WaitForCommand();
-  for (const char* command : {"mnuAddUser", "btnAddGroup"}) {
+  const std::function<void()> commands[] = {[this] { Action("mnuAddUser")->trigger(); },
+                                            [this] { ToolButton("btnAddGroup")->click(); }};
+  for (const std::function<void()>& command : commands) {
     QString caption, text;
     ReadMessageBox(&caption, &text);
-    Action(command)->trigger();
+    command();
     QTRY_COMPARE(text, QString("No server connected!!"));
     QCOMPARE(caption, QString("Conneting"));
   }

@@ -63,6 +63,7 @@ class MainWindowTest : public QObject, protected TWindowFixture {
   void deleteUserTellsOfTheGroupOfTheSameName();
   void failedSynchronisationKeepsTheFoldersAndDisablesListCommands();
   void requestsRunWhileTheWindowRepaints();
+  void cancelEndsTheRunningRequestAtOnce();
   void preferencesKeepTheLanguageAndRefuseBadServerNames();
   void preferencesCancelWritesNothing();
   void headerClicksSortIdsAsNumbers();
@@ -118,14 +119,18 @@ void MainWindowTest::opensOnTheServersTreeWithItsCaption() {
   QVERIFY(!List()->isVisible());
   QCOMPARE(Label("lblInfoCategoria"), QString("Velmora"));
   QVERIFY(!Action("mnuAddDrive2")->isEnabled());
-  QVERIFY(!Action("btnDeleteDrive")->isEnabled());
+  QVERIFY(!ToolButton("btnDeleteDrive")->isEnabled());
   QVERIFY(Label("lblStatusServer").startsWith("Server: 127.0.0.1    Last synchronized: "));
   QStringList menus;
   for (QAction* menu : window_->menuBar()->actions()) menus << menu->text();
   QCOMPARE(menus, (QStringList{"&File", "&Drive", "&Tools", "Data&base", "&Help"}));
   QCOMPARE(Action("mnuAddUser")->shortcut(), QKeySequence("Ctrl+A"));
   QCOMPARE(Action("mnuOpciones")->shortcut(), QKeySequence("Ctrl+Alt+C"));
-  QCOMPARE(Action("btnAddDrive")->toolTip(), QString("Add a drive"));
+  QCOMPARE(ToolButton("btnAddDrive")->toolTip(), QString("Add a drive"));
+  // One action per command: the toolbar and the pop-up menus show the menu's own.
+  QCOMPARE(ToolButton("btnAddDrive")->defaultAction(), Action("mnuAddDrive2"));
+  QCOMPARE(ToolButton("btnSynchronize")->defaultAction(), Action("mnuSynchronize"));
+  QVERIFY(window_->findChild<QMenu*>("pmNetworkDrives")->actions().contains(Action("mnuSynchronize")));
 
   QCOMPARE(fnServerAdd("0", "ana", "K", "\\\\fs\\ana"), std::string(kDone));
   QCOMPARE(fnServerAdd("1", "sales", "S", "\\\\fs\\sales"), std::string(kDone));
@@ -163,7 +168,7 @@ void MainWindowTest::doubleClickShowsTheListWithItsDuplicates() {
   QVERIFY(!Action("mnuDeleteDrive2")->isEnabled());
   List()->setCurrentIndex(List()->model()->index(1, 0));
   QVERIFY(Action("mnuDeleteDrive2")->isEnabled());
-  QVERIFY(Action("btnDeleteDrive")->isEnabled());
+  QVERIFY(ToolButton("btnDeleteDrive")->isEnabled());
 }
 
 void MainWindowTest::deleteDriveAsksAndReturnMeansNo() {
@@ -236,12 +241,14 @@ void MainWindowTest::failedSynchronisationKeepsTheFoldersAndDisablesListCommands
   QTRY_VERIFY(Action("mnuAddDrive2")->isEnabled());
   server_->fnStop();
   Synchronize();
-  QCOMPARE(Messages().back(), QString("Synchronize with server: ERROR!"));
+  QCOMPARE(Messages()[Messages().size() - 2], QString("Synchronize with server: ERROR!"));
+  QVERIFY2(Messages().back().startsWith("The server refused the connection or cannot be reached: "),
+           qPrintable(Messages().back()));
   QCOMPARE(Column(Tree(), 0, Tree()->index(0, 0)), (QStringList{"Users", "Groups"}));
   QCOMPARE(Children(0), QStringList{});
   QVERIFY(!List()->isVisible());
   QVERIFY(!Action("mnuAddDrive2")->isEnabled());
-  QVERIFY(!Action("btnAddDrive")->isEnabled());
+  QVERIFY(!ToolButton("btnAddDrive")->isEnabled());
   QVERIFY(Label("lblStatusServer").contains("Last synchronized"));  // the last good one stays named
   server_->fnStart();
   Synchronize();
@@ -257,7 +264,14 @@ void MainWindowTest::requestsRunWhileTheWindowRepaints() {
   auto* panel = window_->findChild<TLoadingPanel*>("pnLoading");
   QTRY_VERIFY(panel->isVisible());
   QVERIFY(window_->Busy());
-  QVERIFY(!window_->menuBar()->isEnabled());
+  // What uses the core waits; help, About, Preferences and Exit do not.
+  for (const char* waiting : {"mnuSynchronize", "mnuAddUser", "mnuExportDatabase", "mnuGetClientApp"}) {
+    QVERIFY2(!Action(waiting)->isEnabled(), waiting);
+  }
+  for (const char* usable : {"mnuContents", "mnuWebsite", "mnuAbout", "mnuOpciones", "mnuSalir"}) {
+    QVERIFY2(Action(usable)->isEnabled(), usable);
+  }
+  QVERIFY(window_->menuBar()->isEnabled());
   // Another command waits: it is not started while this one runs.
   QVERIFY(!window_->fnRunCommand([] {}));
   // The window thread is free: timers fire and the window paints.
@@ -268,9 +282,41 @@ void MainWindowTest::requestsRunWhileTheWindowRepaints() {
   hanging.reset();  // the stub goes: the request fails at once
   WaitForCommand();
   QVERIFY(!panel->isVisible());
-  QVERIFY(window_->menuBar()->isEnabled());
-  QCOMPARE(Messages().size(), before + 1);
-  QCOMPARE(Messages().back(), QString("Synchronize with server: ERROR!"));
+  QVERIFY(Action("mnuSynchronize")->isEnabled());
+  QCOMPARE(Messages().size(), before + 2);  // the entry and its reason
+  QCOMPARE(Messages()[before], QString("Synchronize with server: ERROR!"));
+}
+
+// The server never answers: the loading panel's Cancel button, Esc and closing the window each
+// end the request at once (the wait for the command is shorter than the request's time-out).
+void MainWindowTest::cancelEndsTheRunningRequestAtOnce() {
+  server_->fnStop();
+  StubServer hanging("");
+  auto* panel = window_->findChild<TLoadingPanel*>("pnLoading");
+  auto* cancel = panel->findChild<QPushButton*>("btnCancelRequest");
+  QVERIFY(cancel != nullptr);
+
+  qsizetype before = Messages().size();
+  window_->fnSynchronize();
+  QTRY_VERIFY(panel->isVisible());
+  QTest::mouseClick(cancel, Qt::LeftButton);
+  WaitForCommand();
+  QCOMPARE(Messages().mid(before), (QStringList{"Synchronize with server: ERROR!", "Cancelled"}));
+
+  before = Messages().size();
+  window_->fnSynchronize();
+  QVERIFY(window_->Busy());
+  QTest::keyClick(window_.get(), Qt::Key_Escape);
+  WaitForCommand();
+  QCOMPARE(Messages().mid(before), (QStringList{"Synchronize with server: ERROR!", "Cancelled"}));
+
+  // The next command's request goes out again.
+  QVERIFY(window_->fnRunCommand([this] { console_->fnLoadUsersAndGroups(true); }));
+  QTRY_VERIFY(panel->isVisible());
+  before = Messages().size();
+  window_->close();  // waits for the command, which the cancel ends at once
+  QTRY_VERIFY(!window_->Busy());
+  QTRY_COMPARE(Messages().mid(before), (QStringList{"Synchronize with server: ERROR!", "Cancelled"}));
 }
 
 void MainWindowTest::preferencesKeepTheLanguageAndRefuseBadServerNames() {
@@ -396,13 +442,17 @@ void MainWindowTest::treeMenuFollowsTheSelectedNode() {
     emit tree->customContextMenuRequested(place.center());
     QTRY_VERIFY(menu->isVisible());
     QCOMPARE(tree->currentIndex().data().toString(), each.node);
-    QCOMPARE(Action("mnuAddUser4")->isVisible(), each.add_user);
-    QCOMPARE(Action("mnuAddGroup4")->isVisible(), each.add_group);
-    QCOMPARE(Action("mnuDeleteObject4")->isVisible(), each.delete_visible);
+    const QList<QAction*> offered = menu->actions();
+    QCOMPARE(offered.contains(Action("mnuAddUser")), each.add_user);
+    QCOMPARE(offered.contains(Action("mnuAddGroup")), each.add_group);
+    QCOMPARE(offered.contains(Action("mnuDeleteObject4")), each.delete_visible);
     QCOMPARE(Action("mnuDeleteObject4")->isEnabled(), each.delete_enabled);
     QCOMPARE(Action("mnuDeleteObject4")->text(), each.caption);
-    QCOMPARE(Action("mnuConsolidate4")->isVisible(), each.consolidate);
-    QVERIFY(Action("mnuSynchronize4")->isVisible());
+    QCOMPARE(Action("mnuDeleteObject4")->icon().isNull(), each.caption == "Delete");
+    QCOMPARE(offered.contains(Action("mnuConsolidate4")), each.consolidate);
+    QVERIFY(offered.contains(Action("mnuSynchronize")));
+    // The shared actions are still there for the menu bar and the toolbars.
+    QVERIFY(Action("mnuAddUser")->isVisible());
     menu->hide();
   }
 }
@@ -452,7 +502,7 @@ void MainWindowTest::aboutBoxNamesTheProductAndClosesWithAccept() {
     closed = !about->isVisible();
     if (!closed) about->close();
   });
-  Action("btnAbout")->trigger();
+  ToolButton("btnAbout")->click();
   QVERIFY(closed);
   QCOMPARE(accept, QString("&Accept"));
   QCOMPARE(caption, QString("About"));

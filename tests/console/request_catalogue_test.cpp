@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "console/core/request_catalogue.h"
+#include "console/core/request_outcome.h"
 #include "console/core/server_name.h"
 
 namespace tessary {
@@ -105,6 +106,8 @@ TEST(ServerName, AcceptsHostNamesAndAddressesOnly) {
       {" fs01 ", "fs01"},
       {"fs01.corp.example.", "fs01.corp.example."},
       {"192.168.1.20", "192.168.1.20"},
+      {"srv_01", "srv_01"},  // Windows machine names may hold "_"
+      {"srv_01.corp.example", "srv_01.corp.example"},
       {"::1", "::1"},
       {"[fe80::1:2]", "fe80::1:2"},
       {"2001:db8::10.0.0.1", "2001:db8::10.0.0.1"},

@@ -5,6 +5,7 @@
 // base after QObject and calls fnOpenWindow from init() and fnCloseWindow from cleanup().
 
 #include <QAction>
+#include <QToolButton>
 
 #include <memory>
 #include <string>
@@ -28,6 +29,8 @@ class TWindowFixture {
   // Waits until the command the window is running has ended.
   void WaitForCommand();
   QAction* Action(const char* name) const { return window_->findChild<QAction*>(name); }
+  // A toolbar button: it shows the action of its menu command.
+  QToolButton* ToolButton(const char* name) const { return window_->findChild<QToolButton*>(name); }
 
   TempDir dir_;
   std::string conf_;  // the settings file
