@@ -20,14 +20,7 @@ source "$(dirname "$0")/wine_test_common.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tessary-wine-XXXXXX")
 export WINEPREFIX="$work/prefix" WINEDLLOVERRIDES="mscoree=;mshtml=" WINEDEBUG=-all
-cleanup() {
-  if [ -d "$WINEPREFIX" ]; then
-    wine sc stop SrvTessarySrv </dev/null >/dev/null 2>&1 || true
-    wineserver -k 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'end_prefix; rm -rf "$work"' EXIT
 trap 'exit 1' TERM INT HUP
 
 mkdir -p "$WINEPREFIX"
@@ -45,16 +38,6 @@ msiexec() {  # what arguments...: runs wine msiexec, fails the check on a non-ze
   wine msiexec "$@" /qn </dev/null >/dev/null 2>&1 || status=$?
   [ "$status" -eq 0 ] || fail "$what: msiexec $* ended with status $status"
 }
-wait_until() {  # seconds command...
-  local tries=$(($1 * 10))
-  shift
-  for _ in $(seq "$tries"); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-listening() { (exec 3<>/dev/tcp/127.0.0.1/2560) 2>/dev/null; }
 same_file() {  # what expected actual
   cmp -s "$2" "$3" || fail "$1: $3 is not $2"
 }
