@@ -30,7 +30,7 @@ drive_c="$WINEPREFIX/drive_c"
 program_files="$drive_c/Program Files/QEL_Tessary"
 
 # A repair that writes every file again (msiexec /fa; Wine's msiexec takes only the properties).
-repair="REINSTALL=ALL REINSTALLMODE=amus"
+repair=(REINSTALL=ALL REINSTALLMODE=amus)
 
 msiexec() {  # what arguments...: runs wine msiexec, fails the check on a non-zero status
   local what=$1 status=0
@@ -79,7 +79,7 @@ wait_until 30 listening || fail "server: the service does not listen on 2560 aft
 [ "$(service_state)" = "RUNNING" ] || fail "server: state '$(service_state)' after the installation"
 
 rm -f "$server"
-msiexec "server, repair" /i "$(winepath -w "$packages/tessary-server.msi")" $repair
+msiexec "server, repair" /i "$(winepath -w "$packages/tessary-server.msi")" "${repair[@]}"
 same_file "server repaired" "$build/server/TessarySvr.exe" "$server"
 
 msiexec "server, uninstall" /x "$(winepath -w "$packages/tessary-server.msi")"
@@ -118,7 +118,7 @@ if [ -f "$console_msi" ]; then
   same_file "console" "$build/console/win32/TessaryManager.exe" "$manager/TessaryManager.exe"
   same_file "console's help" "$build/help/help.chm" "$manager/help.chm"
   [ -f "$shortcut" ] || fail "console: no Start-menu shortcut"
-  msiexec "console, repair" /i "$(winepath -w "$console_msi")" $repair
+  msiexec "console, repair" /i "$(winepath -w "$console_msi")" "${repair[@]}"
   [ "$(cat "$settings")" = $'[sumary]\r\ndata01=srv01\r\ndata03=2\r' ] || fail "console repair: settings '$(cat -A "$settings")'"
   msiexec "console, new server" /i "$(winepath -w "$console_msi")" SERVER=srv02 REINSTALL=ALL
   [ "$(cat "$settings")" = $'[sumary]\r\ndata01=srv02\r\ndata03=2\r' ] || fail "console SERVER=srv02: settings '$(cat -A "$settings")'"
