@@ -109,7 +109,7 @@ TEST(Configuracion, FailedWriteRaisesUnableToWrite) {
       write(config);
       ADD_FAILURE() << "the write should fail";
     } catch (const EInOutError& error) {
-      EXPECT_EQ(std::string(error.what()), "Unable to write to " + path);
+      EXPECT_EQ(std::string(error.what()), "Unable to write to " + path + ": No such file or directory");
     }
   }
 }

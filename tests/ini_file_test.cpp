@@ -154,7 +154,7 @@ TEST(IniFile, UnwritableFileRaisesAndChangesNothing) {
     ini.WriteString("sumary", "data01", "srv");
     FAIL() << "the write should fail";
   } catch (const EInOutError& error) {
-    EXPECT_EQ(std::string(error.what()), "Unable to write to " + missing_folder_path);
+    EXPECT_EQ(std::string(error.what()), "Unable to write to " + missing_folder_path + ": No such file or directory");
   }
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "no-such-folder"));
 

@@ -51,7 +51,7 @@ TEST(Resources, SaveFailuresAreRaised) {
     fnSaveResourceToFile("TESTBIN", "DATABIN", unwritable);
     FAIL() << "the write should fail";
   } catch (const EInOutError& error) {
-    EXPECT_EQ(std::string(error.what()), "Unable to write to " + unwritable);
+    EXPECT_EQ(std::string(error.what()), "Unable to write to " + unwritable + ": No such file or directory");
   }
 }
 

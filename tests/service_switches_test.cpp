@@ -158,7 +158,8 @@ TEST_F(ServiceSwitches, UnwritableUnitFolderFailsBeforeSystemctl) {
   const Outcome outcome = Run({"/install"});
   EXPECT_EQ(outcome.exit_code, 1);
   EXPECT_EQ(outcome.stderr_text,
-            "Service \"Tessary Srv\" failed to install with error: \"Unable to write to " + UnitFile().string() + "\"\n");
+            "Service \"Tessary Srv\" failed to install with error: \"Unable to write to " + UnitFile().string() +
+                ": No such file or directory\"\n");
   EXPECT_EQ(Calls(), "");
 }
 

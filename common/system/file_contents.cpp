@@ -1,5 +1,6 @@
 #include "system/file_contents.h"
 
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -33,28 +34,31 @@ void fnReplaceFile(const std::string& path, std::string_view bytes) {
   const fs::path target = fnPathFromUtf8(path);
   fs::path temporary = target;
   temporary += ".tmp";
-  const auto fail = [&]() {
+  const auto fail = [&](const std::error_code& reason) {
     std::error_code ignored;
     fs::remove(temporary, ignored);
-    throw EInOutError("Unable to write to " + path);
+    throw EInOutError("Unable to write to " + path + ": " + reason.message());
   };
 
   std::error_code error;
-  if (fs::is_directory(target, error)) fail();
+  if (fs::is_directory(target, error)) fail(std::make_error_code(std::errc::is_a_directory));
   {
+    errno = 0;
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out.is_open()) fail();
+    // The stream keeps no reason of its own; the C library's errno holds the system's.
+    const auto stream_failure = [] { return std::error_code(errno != 0 ? errno : EIO, std::generic_category()); };
+    if (!out.is_open()) fail(stream_failure());
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
-    if (out.fail()) fail();
+    if (out.fail()) fail(stream_failure());
   }
   const fs::file_status existing = fs::status(target, error);
   if (!error && fs::exists(existing)) {
     fs::permissions(temporary, existing.permissions(), error);
-    if (error) fail();
+    if (error) fail(error);
   }
   fs::rename(temporary, target, error);
-  if (error) fail();
+  if (error) fail(error);
 }
 
 }  // namespace tessary

@@ -5,9 +5,11 @@
 #include <functional>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include "settings/configuracion.h"
 #include "settings/resources.h"
+#include "setup/core/console_settings_file.h"
 #include "system/file_contents.h"
 #include "system/process.h"
 #include "text/text_rules.h"
@@ -30,9 +32,10 @@ void WriteEmbeddedFile(const char* resource, const std::string& path, bool progr
 void RegisterServer(const std::string& program) {
   const ProcessResult result = fnRunProgram(program, {"/install", "/silent"});
   if (result.exit_code == 0) return;
-  std::string message = fnTrim(result.output);
-  if (message.empty()) message = "no message";
-  throw std::runtime_error(message + " (exit code " + std::to_string(result.exit_code) + ")");
+  // Windows' server shows its reason in a box of its own and writes nothing.
+  const std::string message = fnTrim(result.output);
+  const std::string code = "exit code " + std::to_string(result.exit_code);
+  throw std::runtime_error(message.empty() ? "the server program ended with " + code : message + " (" + code + ")");
 }
 
 std::vector<Step> PlanSteps(const InstallationPlan& plan) {
@@ -40,8 +43,7 @@ std::vector<Step> PlanSteps(const InstallationPlan& plan) {
   if (plan.install_manager) {
     const std::string settings_path = plan.install_folder + kConfigFileName;
     steps.push_back({"Settings file " + settings_path, [settings_path, server = plan.server_name] {
-                       TConfiguracion settings(settings_path);
-                       settings.SetServidor(server);
+                       fnWriteConsoleServer(settings_path, server);
                      }});
     const std::string manager_path = plan.install_folder + fnProgramFileName("TessaryManager");
     steps.push_back({"Console " + manager_path, [manager_path] { WriteEmbeddedFile(kManagerResource, manager_path, true); }});
@@ -71,9 +73,15 @@ std::string fnDefaultInstallFolder(const SetupPlaces& places) {
 
 Preparation fnPrepareInstallation(const SetupChoices& choices, const SetupPlaces& places) {
   Preparation preparation;
-  if (!choices.install_manager && !choices.install_server) {
-    preparation.refusal = SetupRefusal{"Nothing to install", "Setup"};
+  const auto refuse = [&preparation](std::string text, const char* caption) {
+    preparation.refusal = SetupRefusal{std::move(text), caption};
     return preparation;
+  };
+  if (!choices.install_manager && !choices.install_server) return refuse("Nothing to install", "Setup");
+  // A blank folder text would name the root folder (or the current one): never installed into.
+  if (fnTrimView(choices.folder_text).empty()) return refuse("Choose an installation folder.", "Error");
+  if (choices.install_manager && fnTrimView(choices.server_text).empty()) {
+    return refuse("Type the Server Agent's IP address or hostname.", "Error");
   }
   InstallationPlan& plan = preparation.plan;
   plan.install_manager = choices.install_manager;
@@ -82,15 +90,39 @@ Preparation fnPrepareInstallation(const SetupChoices& choices, const SetupPlaces
   plan.server_name = fnTrim(choices.server_text);
   plan.server_program_dir = places.server_program_dir;
 
-  // A blank folder text would name the root folder (or the current one): never installed into.
-  const bool blank = fnTrimView(choices.folder_text).empty();
   const std::filesystem::path folder = fnPathFromUtf8(plan.install_folder);
-  std::error_code ignored;
-  if (!blank) std::filesystem::create_directories(folder, ignored);  // the outcome is judged below
-  if (blank || !std::filesystem::is_directory(folder, ignored)) {
-    preparation.refusal = SetupRefusal{"Path don't exists", "Error"};
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (std::error_code ignored; !std::filesystem::is_directory(folder, ignored)) {
+    std::string text = "The folder " + plan.install_folder + " could not be created: " + error.message();
+    if (const std::string hint = fnAdministratorRightsHint(); !hint.empty()) text += " (" + hint + ")";
+    return refuse(std::move(text), "Error");
   }
   return preparation;
+}
+
+std::string fnChooserStartFolder(const std::string& folder_text) {
+  std::filesystem::path folder = fnPathFromUtf8(fnTrim(folder_text));
+  std::error_code ignored;
+  while (!folder.empty() && !std::filesystem::is_directory(folder, ignored)) {
+    std::filesystem::path parent = folder.parent_path();
+    if (parent == folder) return {};
+    folder = std::move(parent);
+  }
+  const std::u8string text = folder.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+std::string fnStepLine(const InstallStep& step) {
+  switch (step.state) {
+    case StepState::kDone:
+      return "Written: " + step.what;
+    case StepState::kFailed:
+      return "Failed: " + step.what + " - " + step.error;
+    case StepState::kNotDone:
+      break;
+  }
+  return "Not done: " + step.what;
 }
 
 bool InstallationReport::Succeeded() const {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "setup/core/console_settings_file.h"
 #include "setup/core/setup_platform.h"
 
 namespace tessary {
@@ -34,6 +35,10 @@ struct SetupRefusal {
   std::string caption;
 };
 
+// The limits of the choices page's text boxes (the server's starts as kDefaultServerText).
+inline constexpr int kFolderMaxLength = 512;
+inline constexpr int kServerMaxLength = 64;
+
 // What the checks let through: the installation to run.
 struct InstallationPlan {
   bool install_manager = false;
@@ -51,9 +56,11 @@ std::string fnInstallFolder(const std::string& folder_text);
 // "Manager" and the separator.
 std::string fnDefaultInstallFolder(const SetupPlaces& places);
 
-// The checks: "Nothing to install" when neither part is chosen; else creates the installation folder
-// (with its parents, also when only the server is chosen) and answers "Path don't exists" when it is
-// not there afterwards (or the text is blank). Either a refusal or the plan.
+// The checks, in the order of the page: "Nothing to install" when neither part is chosen; a blank
+// folder; a blank server name when the console is chosen (it would be the console's only server).
+// Then creates the installation folder (with its parents, also when only the server is chosen) and,
+// when it is not there afterwards, says so with the system's reason and, without administrator
+// rights, that they are needed. Either a refusal (nothing written) or the plan.
 struct Preparation {
   std::optional<SetupRefusal> refusal;
   InstallationPlan plan;
@@ -72,6 +79,13 @@ struct InstallationReport {
   std::vector<InstallStep> steps;  // in the order they are done
   bool Succeeded() const;
 };
+
+// Where the folder chooser opens for the folder's text: the folder itself, or its nearest parent that
+// exists (the default folder is made only by the installation); empty when none does.
+std::string fnChooserStartFolder(const std::string& folder_text);
+
+// One line of the error page: "Written: <what>", "Failed: <what> - <why>" or "Not done: <what>".
+std::string fnStepLine(const InstallStep& step);
 
 // Runs the plan: the console's settings file, program and help, then the server's program and its
 // registration, as chosen. Never throws: failures are in the report. Runs on any thread.

@@ -18,15 +18,10 @@
 
 #include <utility>
 
+#include "setup/core/wizard_texts.h"
+
 namespace tessary {
 namespace {
-
-constexpr int kClientWidth = 496;
-constexpr int kClientHeight = 315;
-constexpr int kPageMargin = 8;
-constexpr int kFolderMaxLength = 512;
-constexpr int kServerMaxLength = 64;
-constexpr const char* kWebSite = "https://velmora.example/";
 
 // The logo: the maker's initials on a blue tile.
 QPixmap Logo() {
@@ -86,18 +81,6 @@ QHBoxLayout* ButtonRow(std::initializer_list<QPushButton*> buttons) {
   return row;
 }
 
-QString StepLine(const InstallStep& step) {
-  switch (step.state) {
-    case StepState::kDone:
-      return "Written: " + QString::fromStdString(step.what);
-    case StepState::kFailed:
-      return "Failed: " + QString::fromStdString(step.what) + " - " + QString::fromStdString(step.error);
-    case StepState::kNotDone:
-      break;
-  }
-  return "Not done: " + QString::fromStdString(step.what);
-}
-
 }  // namespace
 
 TfrmMainSetup::TfrmMainSetup(SetupPlaces places, QWidget* parent)
@@ -105,8 +88,8 @@ TfrmMainSetup::TfrmMainSetup(SetupPlaces places, QWidget* parent)
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       places_(std::move(places)) {
   setObjectName("TfrmMainSetup");
-  setWindowTitle("Setup - QEL Velmora v1.0");
-  setFixedSize(kClientWidth, kClientHeight);
+  setWindowTitle(wizard::kCaption);
+  setFixedSize(wizard::kClientWidth, wizard::kClientHeight);
 
   nPaginas_ = new QStackedWidget(this);
   nPaginas_->setObjectName("nPaginas");
@@ -116,13 +99,13 @@ TfrmMainSetup::TfrmMainSetup(SetupPlaces places, QWidget* parent)
   nPaginas_->addWidget(CreateFinishPage());
   nPaginas_->addWidget(CreateErrorPage());
   auto* frame = new QVBoxLayout(this);
-  frame->setContentsMargins(kPageMargin, kPageMargin, kPageMargin, kPageMargin);
+  frame->setContentsMargins(wizard::kPageMargin, wizard::kPageMargin, wizard::kPageMargin, wizard::kPageMargin);
   frame->addWidget(nPaginas_);
 
   // FormCreate: the welcome page and the start values.
   nPaginas_->setCurrentIndex(kBienvenida);
   txtRutaInstalacion_->setText(QString::fromStdString(fnDefaultInstallFolder(places_)));
-  txtServer_->setText("127.0.0.1");
+  txtServer_->setText(kDefaultServerText);
   chkInstallManagerClick();
 
   connect(&installing_, &QFutureWatcher<InstallationReport>::finished, this, &TfrmMainSetup::ShowOutcome);
@@ -142,24 +125,22 @@ QWidget* TfrmMainSetup::CreateWelcomePage() {
   logo->setObjectName("iLogo");
   logo->setPixmap(Logo());
   logo->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
-  auto* version = NewLabel("Client Version 1.0", "lblVersion", page);
+  auto* version = NewLabel(wizard::kVersion, "lblVersion", page);
   version->setAlignment(Qt::AlignHCenter);
 
-  auto* web = NewLabel(QString("<a href=\"%1\">%1</a>").arg(kWebSite), "Label15", page);
+  auto* web = NewLabel(QString("<a href=\"%1\">%1</a>").arg(wizard::kWebSite), "Label15", page);
   web->setTextFormat(Qt::RichText);
   web->setOpenExternalLinks(true);  // the desktop's browser; nothing goes through a shell
-  auto* next = NewButton("Next", "btnSiguiente01", page);
+  auto* next = NewButton(wizard::kNext, "btnSiguiente01", page);
   connect(next, &QPushButton::clicked, this, [this] { nPaginas_->setCurrentIndex(kRuta); });
 
   auto* texts = new QVBoxLayout;
-  texts->addWidget(Emphasise(NewLabel("Welcome to QEL Velmora Install Program.", "lblTitulo", page), 3));
-  texts->addWidget(NewLabel("This  program allows you to install QEL Velmora on your hard drive.", "lblTexto01", page));
-  texts->addWidget(NewLabel("It is strongly recommended that before proceeding, you ensure that no other Windows "
-                            "programs are running.",
-                            "lblTexto02", page));
+  texts->addWidget(Emphasise(NewLabel(wizard::kWelcome, "lblTitulo", page), 3));
+  texts->addWidget(NewLabel(wizard::kAllows, "lblTexto01", page));
+  texts->addWidget(NewLabel(wizard::kRecommended, "lblTexto02", page));
   texts->addWidget(web);
   texts->addStretch();
-  texts->addWidget(Emphasise(NewLabel("This program need administrator rights.", "lblAdmin", page), 0, Qt::red));
+  texts->addWidget(Emphasise(NewLabel(wizard::kNeedsAdministrator, "lblAdmin", page), 0, Qt::red));
 
   auto* left = new QVBoxLayout;
   left->addWidget(logo);
@@ -179,7 +160,7 @@ QWidget* TfrmMainSetup::CreateWelcomePage() {
 QWidget* TfrmMainSetup::CreateChoicesPage() {
   auto* page = new QWidget;
   page->setObjectName("Ruta");
-  chkInstallManager_ = new QCheckBox("Install Management Console", page);
+  chkInstallManager_ = new QCheckBox(wizard::kInstallManager, page);
   chkInstallManager_->setObjectName("chkInstallManager");
   connect(chkInstallManager_, &QCheckBox::clicked, this, &TfrmMainSetup::chkInstallManagerClick);
   txtRutaInstalacion_ = new QLineEdit(page);
@@ -191,21 +172,21 @@ QWidget* TfrmMainSetup::CreateChoicesPage() {
   txtServer_->setObjectName("txtServer");
   txtServer_->setMaxLength(kServerMaxLength);
   // No handler: ticking it changes nothing on the page.
-  chkInstallServerAgent_ = new QCheckBox("Install Server Agent", page);
+  chkInstallServerAgent_ = new QCheckBox(wizard::kInstallServer, page);
   chkInstallServerAgent_->setObjectName("chkInstallServerAgent");
 
-  auto* back = NewButton("Back", "BitBtn1", page);
+  auto* back = NewButton(wizard::kBack, "BitBtn1", page);
   connect(back, &QPushButton::clicked, this, [this] { nPaginas_->setCurrentIndex(kBienvenida); });
-  auto* install = NewButton("Install", "BitBtn2", page);
+  auto* install = NewButton(wizard::kInstall, "BitBtn2", page);
   connect(install, &QPushButton::clicked, this, &TfrmMainSetup::BitBtn2Click);
 
   auto* grid = new QGridLayout;
   grid->setColumnMinimumWidth(0, 16);
   grid->addWidget(chkInstallManager_, 0, 0, 1, 3);
-  grid->addWidget(NewLabel("Choose an installation folder", "lblRuta", page), 1, 1, 1, 2);
+  grid->addWidget(NewLabel(wizard::kChooseFolder, "lblRuta", page), 1, 1, 1, 2);
   grid->addWidget(txtRutaInstalacion_, 2, 1);
   grid->addWidget(btnSelectPathInstall_, 2, 2);
-  grid->addWidget(NewLabel("Server Agent (IP address or hostname) :", "lblServer", page), 3, 1, 1, 2);
+  grid->addWidget(NewLabel(wizard::kServerLabel, "lblServer", page), 3, 1, 1, 2);
   grid->addWidget(txtServer_, 4, 1);
   grid->setRowMinimumHeight(5, 10);
   grid->addWidget(chkInstallServerAgent_, 6, 0, 1, 3);
@@ -214,7 +195,7 @@ QWidget* TfrmMainSetup::CreateChoicesPage() {
   auto* layout = new QVBoxLayout(page);
   layout->addLayout(grid);
   layout->addStretch();
-  layout->addWidget(NewLabel("Click 'Install' to continue.", "lblContinuar", page));
+  layout->addWidget(NewLabel(wizard::kClickInstall, "lblContinuar", page));
   layout->addLayout(ButtonRow({back, install}));
   return page;
 }
@@ -228,7 +209,7 @@ QWidget* TfrmMainSetup::CreateProgressPage() {
   bar->setTextVisible(false);
   auto* layout = new QVBoxLayout(page);
   layout->addStretch();
-  layout->addWidget(NewLabel("Installation in progress, please wait.", "lblProgreso", page));
+  layout->addWidget(NewLabel(wizard::kInProgress, "lblProgreso", page));
   layout->addWidget(bar);
   layout->addStretch();
   return page;
@@ -237,11 +218,11 @@ QWidget* TfrmMainSetup::CreateProgressPage() {
 QWidget* TfrmMainSetup::CreateFinishPage() {
   auto* page = new QWidget;
   page->setObjectName("Finalizar");
-  auto* exit = NewButton("Exit", "BitBtn3", page);
+  auto* exit = NewButton(wizard::kExit, "BitBtn3", page);
   connect(exit, &QPushButton::clicked, this, &QWidget::close);
   auto* layout = new QVBoxLayout(page);
   layout->addStretch();
-  QLabel* completed = Emphasise(NewLabel("Installation completed.", "lblFinal", page), 2);
+  QLabel* completed = Emphasise(NewLabel(wizard::kCompleted, "lblFinal", page), 2);
   completed->setAlignment(Qt::AlignCenter);
   layout->addWidget(completed);
   layout->addStretch();
@@ -260,10 +241,10 @@ QWidget* TfrmMainSetup::CreateErrorPage() {
   lwResultado_->setSpacing(2);
   lwResultado_->setSelectionMode(QAbstractItemView::NoSelection);  // a report to read, nothing to pick
   lwResultado_->setFocusPolicy(Qt::NoFocus);
-  auto* exit = NewButton("Exit", "btnSalirError", page);
+  auto* exit = NewButton(wizard::kExit, "btnSalirError", page);
   connect(exit, &QPushButton::clicked, this, &QWidget::close);
   auto* layout = new QVBoxLayout(page);
-  layout->addWidget(Emphasise(NewLabel("Installation failed.", "lblFallo", page), 2, Qt::red));
+  layout->addWidget(Emphasise(NewLabel(wizard::kFailed, "lblFallo", page), 2, Qt::red));
   layout->addWidget(lwResultado_, 1);
   layout->addLayout(ButtonRow({exit}));
   return page;
@@ -277,7 +258,8 @@ void TfrmMainSetup::chkInstallManagerClick() {
 }
 
 void TfrmMainSetup::btnSelectPathInstallClick() {
-  QFileDialog chooser(this, "Seleccionar Ruta", txtRutaInstalacion_->text());
+  QFileDialog chooser(this, wizard::kChooserTitle,
+                      QString::fromStdString(fnChooserStartFolder(txtRutaInstalacion_->text().toStdString())));
   chooser.setObjectName("JvSelectDirectory1");
   chooser.setFileMode(QFileDialog::Directory);
   chooser.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
@@ -306,7 +288,7 @@ void TfrmMainSetup::ShowOutcome() {
   } else {
     lwResultado_->clear();
     for (const InstallStep& step : report_.steps) {
-      auto* item = new QListWidgetItem(StepLine(step), lwResultado_);
+      auto* item = new QListWidgetItem(QString::fromStdString(fnStepLine(step)), lwResultado_);
       if (step.state == StepState::kFailed) item->setForeground(Qt::red);
       if (step.state == StepState::kNotDone) item->setForeground(Qt::gray);
     }

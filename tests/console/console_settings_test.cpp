@@ -80,7 +80,7 @@ TEST_F(SettingsLocationTest, AFileThatCannotBeWrittenIsReported) {
     settings.fnApply("fs02", 0);
     FAIL() << "the write did not fail";
   } catch (const EInOutError& error) {
-    EXPECT_EQ(std::string(error.what()), "Unable to write to " + unwritable);
+    EXPECT_EQ(std::string(error.what()), "Unable to write to " + unwritable + ": Not a directory");
   }
 }
 

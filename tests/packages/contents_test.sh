@@ -132,16 +132,24 @@ $(docs tessary-console)" libc6 libqt6widgets6 libqt6core6
       ;;
     windows)
       check_package tessary-windows all "
+-rw-r--r-- usr/share/tessary/windows/SetupTessary.exe
 -rw-r--r-- usr/share/tessary/windows/TessaryCli.exe
 -rw-r--r-- usr/share/tessary/windows/TessarySvr.exe
+-rw-r--r-- usr/share/tessary/windows/tessary-client.msi
+-rw-r--r-- usr/share/tessary/windows/tessary-server.msi
 $(docs tessary-windows)"
       deb=$(deb_of tessary-windows)
       if [ -n "$deb" ]; then
         unpacked=$(mktemp -d)
         dpkg-deb -x "$deb" "$unpacked"
-        for program in TessaryCli.exe TessarySvr.exe; do
+        for program in SetupTessary.exe TessaryCli.exe TessarySvr.exe; do
           [ "$(head -c 2 "$unpacked/usr/share/tessary/windows/$program" 2>/dev/null)" = MZ ] \
             || fail "tessary-windows: $program is no Windows program"
+        done
+        # An MSI file is an OLE compound file.
+        for package in tessary-client.msi tessary-server.msi; do
+          [ "$(head -c 4 "$unpacked/usr/share/tessary/windows/$package" 2>/dev/null | od -An -tx1 | tr -d ' ')" = d0cf11e0 ] \
+            || fail "tessary-windows: $package is no MSI file"
         done
         rm -rf "$unpacked"
       fi

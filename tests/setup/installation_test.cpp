@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -14,6 +15,7 @@
 #include "setup/core/installation.h"
 #include "tests/file_bytes.h"
 #include "tests/setup/setup_scratch.h"
+#include "tests/temp_dir.h"
 
 namespace tessary {
 namespace {
@@ -80,7 +82,8 @@ struct RefusalCase {
   bool manager;
   bool server;
   const char* folder;  // below the scratch folder; "" for a blank text
-  const char* text;
+  const char* server_text;
+  const char* text;  // or, after ':', the system's reason why the folder could not be created
   const char* caption;
 };
 void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.what; }
@@ -91,20 +94,28 @@ TEST_P(Refusal, SaysWhyAndInstallsNothing) {
   const RefusalCase& c = GetParam();
   WriteFileBytes(scratch_.Dir().path() / "a-file", "x");
   const std::string folder = *c.folder ? (scratch_.Dir().path() / c.folder).string() : "   ";
-  const Preparation preparation = Prepare(c.manager, c.server, folder);
+  const Preparation preparation = Prepare(c.manager, c.server, folder, c.server_text);
   ASSERT_TRUE(preparation.refusal.has_value());
-  EXPECT_EQ(preparation.refusal->text, c.text);
+  const std::string expected = c.text[0] == ':'
+                                   ? "The folder " + fnInstallFolder(folder) + " could not be created: " + (c.text + 1)
+                                   : c.text;
+  EXPECT_EQ(preparation.refusal->text, expected);
   EXPECT_EQ(preparation.refusal->caption, c.caption);
   EXPECT_TRUE(scratch_.NothingInstalled());
+  EXPECT_FALSE(fs::exists(scratch_.Dir().path() / "new"));  // refused before the folder is made
   EXPECT_TRUE(scratch_.SystemctlCalls().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Choices, Refusal,
-    ::testing::Values(RefusalCase{"nothing chosen", false, false, "new", "Nothing to install", "Setup"},
-                      RefusalCase{"folder below a file", true, false, "a-file/sub", "Path don't exists", "Error"},
-                      RefusalCase{"folder is a file", false, true, "a-file", "Path don't exists", "Error"},
-                      RefusalCase{"blank folder", true, true, "", "Path don't exists", "Error"}));
+    ::testing::Values(
+        RefusalCase{"nothing chosen", false, false, "new", "srv", "Nothing to install", "Setup"},
+        RefusalCase{"folder below a file", true, false, "a-file/sub", "srv", ":Not a directory", "Error"},
+        RefusalCase{"folder is a file", false, true, "a-file", "srv", ":File exists", "Error"},
+        RefusalCase{"blank folder", true, true, "", "srv", "Choose an installation folder.", "Error"},
+        RefusalCase{"blank server name", true, false, "new", " \t ", "Type the Server Agent's IP address or hostname.",
+                    "Error"},
+        RefusalCase{"blank server name and folder", true, true, "", "", "Choose an installation folder.", "Error"}));
 
 TEST_F(Installation, NothingChosenCreatesNoFolder) {
   const fs::path folder = scratch_.Dir().path() / "new";
@@ -147,8 +158,8 @@ TEST_F(Installation, InstallingTwiceReplacesTheFilesAndKeepsOtherSettings) {
 
 // The real TessarySvr, written by the setup, registers itself into the scratch unit folder.
 TEST_F(Installation, ServerAloneIsWrittenAndRegistersItself) {
-  const Preparation preparation = Prepare(false, true, DefaultFolder());
-  ASSERT_FALSE(preparation.refusal);
+  const Preparation preparation = Prepare(false, true, DefaultFolder(), "");  // no console: no server name needed
+  ASSERT_FALSE(preparation.refusal) << preparation.refusal->text;
   EXPECT_TRUE(fs::is_directory(scratch_.ManagerFolder()));  // created all the same, and left empty
   const InstallationReport report = fnInstall(preparation.plan);
   ASSERT_TRUE(report.Succeeded()) << Describe(report);
@@ -184,7 +195,8 @@ TEST_F(Installation, FailedWriteStopsTheRemainingSteps) {
   ASSERT_EQ(report.steps.size(), 5u);
   EXPECT_EQ(report.steps[0].state, StepState::kDone);
   EXPECT_EQ(report.steps[1].state, StepState::kFailed);
-  EXPECT_EQ(report.steps[1].error, "Unable to write to " + (scratch_.ManagerFolder() / "TessaryManager").string());
+  EXPECT_EQ(report.steps[1].error,
+            "Unable to write to " + (scratch_.ManagerFolder() / "TessaryManager").string() + ": Is a directory");
   for (int i = 2; i < 5; ++i) EXPECT_EQ(report.steps[i].state, StepState::kNotDone) << Describe(report);
   EXPECT_TRUE(fs::exists(scratch_.ManagerFolder() / "qeltessary.conf"));
   EXPECT_FALSE(fs::exists(scratch_.ManagerFolder() / "help.chm"));
@@ -192,38 +204,94 @@ TEST_F(Installation, FailedWriteStopsTheRemainingSteps) {
   EXPECT_TRUE(scratch_.SystemctlCalls().empty());
 }
 
-// Without root the server's folder cannot be written, and the message says what to do. Run in a
-// child that gives up root; the test itself needs root to do that.
-TEST_F(Installation, WithoutRootTheServerStepSaysAdministratorRightsAreNeeded) {
-  if (::geteuid() != 0) {
-    if (std::getenv("CI") != nullptr) FAIL() << "needs root to run a child without it";
-    GTEST_SKIP() << "needs root to run a child without it";
-  }
-  // The scratch server folder is root's, mode 0755.
-  const InstallationPlan plan = Prepare(false, true, DefaultFolder()).plan;
+// Runs `work` in a child that has given up root and answers what it returned; the test itself needs
+// root to do that. The scratch folders are root's, mode 0755.
+std::string RunWithoutRoot(const std::function<std::string()>& work) {
   int pipe_ends[2];
-  ASSERT_EQ(::pipe(pipe_ends), 0);
+  if (::pipe(pipe_ends) != 0) return "no pipe";
   const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
   if (child == 0) {
     ::close(pipe_ends[0]);
     if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
-    const InstallationReport report = fnInstall(plan);
-    const std::string error = report.steps.empty() ? "" : report.steps.front().error;
-    const bool written = ::write(pipe_ends[1], error.data(), error.size()) == static_cast<ssize_t>(error.size());
-    ::_exit(written && report.steps.front().state == StepState::kFailed && report.steps.back().state == StepState::kNotDone ? 0 : 1);
+    const std::string answer = work();
+    const bool written = ::write(pipe_ends[1], answer.data(), answer.size()) == static_cast<ssize_t>(answer.size());
+    ::_exit(written ? 0 : 1);
   }
   ::close(pipe_ends[1]);
-  std::string error;
+  std::string answer;
   char buffer[512];
-  for (ssize_t count; (count = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) error.append(buffer, count);
+  for (ssize_t count; (count = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, count);
   ::close(pipe_ends[0]);
   int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(error, "Unable to write to " + scratch_.ServerProgram().string() +
-                       " (this program need administrator rights: run it as root)");
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return "the child failed";
+  }
+  return answer;
+}
+
+class WithoutRoot : public Installation {
+ protected:
+  void SetUp() override {
+    if (::geteuid() == 0) return;
+    if (std::getenv("CI") != nullptr) FAIL() << "needs root to run a child without it";
+    GTEST_SKIP() << "needs root to run a child without it";
+  }
+};
+
+// Without root the server's folder cannot be written, and the message says what to do.
+TEST_F(WithoutRoot, TheServerStepSaysAdministratorRightsAreNeeded) {
+  const InstallationPlan plan = Prepare(false, true, DefaultFolder()).plan;
+  const std::string answer = RunWithoutRoot([&plan] {
+    const InstallationReport report = fnInstall(plan);
+    const bool as_expected = report.steps.size() == 2 && report.steps.front().state == StepState::kFailed &&
+                             report.steps.back().state == StepState::kNotDone;
+    return as_expected ? report.steps.front().error : "unexpected steps: " + Describe(report);
+  });
+  EXPECT_EQ(answer, "Unable to write to " + scratch_.ServerProgram().string() +
+                        ": Permission denied (this program need administrator rights: run it as root)");
   EXPECT_FALSE(fs::exists(scratch_.ServerProgram()));
+}
+
+// The default folder below root's /opt cannot be made: the refusal says why and what to do.
+TEST_F(WithoutRoot, AFolderThatCannotBeMadeSaysWhyAndThatAdministratorRightsAreNeeded) {
+  fs::create_directories(scratch_.Root() / "opt");
+  const std::string answer = RunWithoutRoot([this] {
+    const Preparation preparation = Prepare(true, false, DefaultFolder());
+    return preparation.refusal ? preparation.refusal->caption + ": " + preparation.refusal->text : "not refused";
+  });
+  EXPECT_EQ(answer, "Error: The folder " + DefaultFolder() +
+                        " could not be created: Permission denied (this program need administrator rights: run it as "
+                        "root)");
+  EXPECT_FALSE(fs::exists(scratch_.Root() / "opt/QEL_Tessary"));
+}
+
+struct ChooserCase {
+  const char* what;
+  const char* text;    // below the scratch folder, which holds "made/deeper"
+  const char* opens;   // below the scratch folder
+};
+void PrintTo(const ChooserCase& c, std::ostream* out) { *out << c.what; }
+
+class ChooserStartFolder : public ::testing::TestWithParam<ChooserCase> {};
+
+TEST_P(ChooserStartFolder, IsTheNearestFolderThatExists) {
+  TempDir scratch;
+  fs::create_directories(scratch.path() / "made/deeper");
+  WriteFileBytes(scratch.path() / "made/a-file", "x");
+  const std::string base = scratch.path().string();
+  EXPECT_EQ(fnChooserStartFolder(" " + base + GetParam().text + " "), base + GetParam().opens);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ChooserStartFolder,
+    ::testing::Values(ChooserCase{"an existing folder", "/made/deeper", "/made/deeper"},
+                      ChooserCase{"with the separator", "/made/deeper/", "/made/deeper/"},
+                      ChooserCase{"not made yet", "/made/QEL_Tessary/Manager/", "/made"},
+                      ChooserCase{"below a file", "/made/a-file/sub", "/made"}));
+
+TEST(ChooserStartFolderOfNothing, IsEmpty) {
+  EXPECT_EQ(fnChooserStartFolder("   "), "");
+  EXPECT_EQ(fnChooserStartFolder("no-such-folder/below"), "");
 }
 
 }  // namespace

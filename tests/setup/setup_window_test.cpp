@@ -58,7 +58,8 @@ class SetupWindowTest : public QObject {
   void backAndNextKeepTheValues();
   void folderChooserReplacesTheFolderOrLeavesIt();
   void nothingChosenIsRefused();
-  void missingFolderIsRefused();
+  void refusalsKeepTheChoicesPage_data();
+  void refusalsKeepTheChoicesPage();
   void installsBothIntoTheScratchMachine();
   void progressPageRepaintsWhileTheRegistrationRuns();
   void failedRegistrationShowsTheErrorPage();
@@ -204,6 +205,19 @@ void SetupWindowTest::folderChooserReplacesTheFolderOrLeavesIt() {
   QCOMPARE(title, QString("Seleccionar Ruta"));
   QCOMPARE(folder->text(), start);
 
+  // It opens at the folder in the box; the default one is not made yet, so at its nearest parent.
+  const QString made = QString::fromStdString((scratch_->Dir().path() / "made").string());
+  fs::create_directories(scratch_->Dir().path() / "made");
+  folder->setText(made + "/QEL_Tessary/Manager/");
+  QString opened;
+  WhenModal([&opened](QWidget* modal) {
+    opened = qobject_cast<QFileDialog*>(modal)->directory().absolutePath();
+    modal->close();
+  });
+  Click("btnSelectPathInstall");
+  QCOMPARE(opened, made);
+  folder->setText(start);
+
   WhenModal([&chosen](QWidget* modal) {
     auto* chooser = qobject_cast<QFileDialog*>(modal);
     QVERIFY(chooser != nullptr);
@@ -237,29 +251,43 @@ void SetupWindowTest::nothingChosenIsRefused() {
   QVERIFY(scratch_->NothingInstalled());
 }
 
-void SetupWindowTest::missingFolderIsRefused() {
+// Each refusal is a message box; the choices page stays as it was and nothing is written.
+void SetupWindowTest::refusalsKeepTheChoicesPage_data() {
+  QTest::addColumn<QString>("folder");  // below the scratch folder, which holds a file "a-file"
+  QTest::addColumn<QString>("server");
+  QTest::addColumn<QString>("text");    // "%1": the folder as the setup completes it
+  QTest::newRow("folder below a file") << "a-file/sub" << "srv01" << "The folder %1 could not be created: Not a directory";
+  QTest::newRow("blank server name") << "new" << "  " << "Type the Server Agent's IP address or hostname.";
+}
+
+void SetupWindowTest::refusalsKeepTheChoicesPage() {
+  QFETCH(QString, folder);
+  QFETCH(QString, server);
+  QFETCH(QString, text);
   WriteFileBytes(scratch_->Dir().path() / "a-file", "x");
   GoToChoices();
   Click("chkInstallManager");
-  auto* folder = Find<QLineEdit>("txtRutaInstalacion");
-  const QString below_a_file = QString::fromStdString((scratch_->Dir().path() / "a-file" / "sub").string());
-  folder->setText(below_a_file);
-  QString text, caption;
+  const QString folder_text = QString::fromStdString(scratch_->Dir().path().string()) + "/" + folder;
+  Find<QLineEdit>("txtRutaInstalacion")->setText(folder_text);
+  Find<QLineEdit>("txtServer")->setText(server);
+  QString shown, caption;
   WhenModal([&](QWidget* modal) {
     auto* box = qobject_cast<QMessageBox*>(modal);
     QVERIFY(box != nullptr);
-    text = box->text();
+    shown = box->text();
     caption = box->windowTitle();
     QCOMPARE(box->icon(), QMessageBox::Critical);
     box->accept();
   });
   Click("BitBtn2");
-  QCOMPARE(text, QString("Path don't exists"));
+  QCOMPARE(shown, text.arg(folder_text + "/"));
   QCOMPARE(caption, QString("Error"));
   QCOMPARE(window_->CurrentPage(), TfrmMainSetup::kRuta);
-  QCOMPARE(folder->text(), below_a_file);
+  QCOMPARE(Find<QLineEdit>("txtRutaInstalacion")->text(), folder_text);
+  QCOMPARE(Find<QLineEdit>("txtServer")->text(), server);
   QVERIFY(Find<QCheckBox>("chkInstallManager")->isChecked());
   QVERIFY(scratch_->NothingInstalled());
+  QVERIFY(!fs::exists(scratch_->Dir().path() / "new"));
 }
 
 void SetupWindowTest::installsBothIntoTheScratchMachine() {

@@ -21,27 +21,12 @@ linux_pid=""
 export WINEPREFIX="$work/prefix" WINEDLLOVERRIDES="mscoree=;mshtml=" WINEDEBUG=-all
 cleanup() {
   [ -n "$linux_pid" ] && kill "$linux_pid" 2>/dev/null && wait "$linux_pid" 2>/dev/null
-  if [ -d "$WINEPREFIX" ]; then
-    # A service still registered when wineserver ends stays marked for deletion: stop it first.
-    wine sc stop SrvTessarySrv </dev/null >/dev/null 2>&1 || true
-    wineserver -k 2>/dev/null || true
-  fi
+  end_prefix
   rm -rf "$work"
 }
 trap cleanup EXIT
 # Stopped from outside (a test time-out, Ctrl+C): clean up too, or a pinned wineserver stays behind.
 trap 'exit 1' TERM INT HUP
-
-listening() { (exec 3<>/dev/tcp/127.0.0.1/2560) 2>/dev/null; }
-wait_until() {  # seconds command...
-  local tries=$(($1 * 10))
-  shift
-  for _ in $(seq "$tries"); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
 
 # The requests whose answers are compared: the home page, and every endpoint that needs the store.
 requests=(

@@ -17,3 +17,23 @@ if [ -z "${TESSARY_PRIVATE_NETWORK:-}" ]; then
 fi
 ip link set lo up
 unset http_proxy https_proxy all_proxy HTTP_PROXY HTTPS_PROXY ALL_PROXY
+
+# The server's fixed port answers a connection.
+listening() { (exec 3<>/dev/tcp/127.0.0.1/2560) 2>/dev/null; }
+# Runs the command every 0.1 s until it succeeds (status 0) or the seconds have passed (status 1).
+wait_until() {  # seconds command...
+  local tries=$(($1 * 10))
+  shift
+  for _ in $(seq "$tries"); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+# Ends the Wine prefix's programs, the server's service first: a service still registered when
+# wineserver ends stays marked for deletion.
+end_prefix() {
+  [ -d "$WINEPREFIX" ] || return 0
+  wine sc stop SrvTessarySrv </dev/null >/dev/null 2>&1 || true
+  wineserver -k 2>/dev/null || true
+}

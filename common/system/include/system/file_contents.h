@@ -18,7 +18,7 @@ std::optional<std::string> fnReadFileIfExists(const std::string& path);
 
 // Replaces the file's content by `bytes` through a neighbouring temporary file renamed over it, so
 // a failed write leaves the old content whole; an existing file keeps its permissions. Throws
-// EInOutError "Unable to write to <path>" on any failure.
+// EInOutError "Unable to write to <path>: <the system's reason>" on any failure.
 void fnReplaceFile(const std::string& path, std::string_view bytes);
 
 }  // namespace tessary
