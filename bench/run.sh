@@ -205,9 +205,11 @@ for endpoint in getall drivebyuser adddrive; do
   echo "$endpoint none $(stop_tessary)" >>"$memory"
 done
 
-# Logon lookups from one address while another holds 1,000 connections that never complete a
-# request (silent, or one byte a second; reopened as soon as the server closes them) and a third runs
-# 16 getall requests at a time: their p99 beside the same lookups with nothing else running.
+# Logon lookups from one address beside hostile clients on others, their p99 beside the same lookups
+# with nothing else running: one address holding 1,000 connections that never complete a request
+# (silent, or one byte a second; reopened as soon as the server closes them) while a third runs 16
+# getall requests at a time; 2,000 connections opened and closed as fast as possible from one
+# address; 200 addresses holding 10 silent connections each; 200 addresses churning 10 each.
 echo "TessarySvr under hostile load:"
 hostile_runs="$work/hostile.txt"
 : >"$hostile_runs"
@@ -215,18 +217,31 @@ start_tessary hostile
 logon_path='/drivebyuser.html?username=user{}'
 reset_peak_memory
 echo "unloaded $(load "$tessary_port" "$logon_path" 1 "$drive_requests" 30000 127.0.0.4)" >>"$hostile_runs"
-for mode in idle slow; do
-  echo "  logon lookups beside 1,000 $mode connections and 16 getall requests"
-  "$build/bench/tessary_hostile_clients" --port "$tessary_port" --source 127.0.0.2 --connections 1000 \
-    --seconds $((max_seconds + 10)) $([ "$mode" = slow ] && echo --slow) >/dev/null &
+hostile_modes=(
+  "idle|--connections 1000|getall"
+  "slow|--connections 1000 --slow|getall"
+  "churn|--connections 2000 --churn|"
+  "idle-200x10|--addresses 200 --connections 10|"
+  "churn-200x10|--addresses 200 --connections 10 --churn|"
+)
+for entry in "${hostile_modes[@]}"; do
+  IFS='|' read -r mode hostile_options with_getall <<<"$entry"
+  echo "  logon lookups beside hostile clients: $mode${with_getall:+ and 16 getall requests}"
+  # shellcheck disable=SC2086 # the options are words
+  "$build/bench/tessary_hostile_clients" --port "$tessary_port" --source 127.5.0.1 $hostile_options \
+    --seconds $((max_seconds + 10)) >/dev/null &
   hostile_pid=$!
-  load "$tessary_port" /getall.html 16 100000 0 127.0.0.3 >"$work/hostile-getall.txt" &
-  getall_pid=$!
+  if [ -n "$with_getall" ]; then
+    load "$tessary_port" /getall.html 16 100000 0 127.0.0.3 >"$work/hostile-getall.txt" &
+    getall_pid=$!
+  fi
   sleep 3
   echo "$mode $(load "$tessary_port" "$logon_path" 1 "$drive_requests" 30000 127.0.0.4)" >>"$hostile_runs"
-  wait "$getall_pid" || true
+  if [ -n "$with_getall" ]; then
+    wait "$getall_pid" || true
+    echo "$mode-getall $(cat "$work/hostile-getall.txt")" >>"$hostile_runs"
+  fi
   wait "$hostile_pid" || true
-  echo "$mode-getall $(cat "$work/hostile-getall.txt")" >>"$hostile_runs"
 done
 echo "hostile none $(stop_tessary)" >>"$memory"
 

@@ -286,6 +286,7 @@ class HttpServer::Impl {
         case Admission::kStopping:
           co_return;
         case Admission::kOverShare:
+        case Admission::kBeyondFairShare:
           Hold(std::move(socket));
           break;
         case Admission::kOverShareFirst:
@@ -555,7 +556,7 @@ class HttpServer::Impl {
 
   // The connection slots. -------------------------------------------------------------------------
 
-  enum class Admission { kAdmitted, kOverShareFirst, kOverShare, kStopping };
+  enum class Admission { kAdmitted, kOverShareFirst, kOverShare, kBeyondFairShare, kStopping };
 
   // Whether a new connection can be taken: a free slot, or one held by an idle connection. When
   // not, the next connection to end wakes the accepting loop.
@@ -566,8 +567,8 @@ class HttpServer::Impl {
     return room;
   }
 
-  // Takes a slot for `socket`, connected from `address`, dropping the oldest idle connection when all
-  // are taken (see ConnectionAdmission); when admitted, `admitted` is the connection that now holds
+  // Takes a slot for `socket`, connected from `address`, dropping an idle connection when all are
+  // taken (see ConnectionAdmission for which); when admitted, `admitted` is the connection that now holds
   // the socket.
   Admission Admit(tcp::socket& socket, const std::string& address, std::shared_ptr<Connection>& admitted) {
     std::lock_guard lock(mutex_);
@@ -576,6 +577,7 @@ class HttpServer::Impl {
     switch (decision.verdict) {
       case ConnectionAdmission::Verdict::kOverShareFirst: return Admission::kOverShareFirst;
       case ConnectionAdmission::Verdict::kOverShare: return Admission::kOverShare;
+      case ConnectionAdmission::Verdict::kBeyondFairShare: return Admission::kBeyondFairShare;
       case ConnectionAdmission::Verdict::kAdmitted: break;
     }
     if (decision.dropped) Drop(*decision.dropped);

@@ -15,9 +15,11 @@
 // (connections beyond it are held unread for the request line's limit, then cut, so that reconnecting
 // at once cannot fill the listen backlog); the request line must arrive within a short limit and
 // the whole request within a longer one (else 408); requests stay within size limits (else 414,
-// 431, 413 or 400); every refusal is logged. When all slots are taken, the oldest connection that
-// has not yet sent a complete request is dropped for the newcomer; when every connection is
-// running a request, further connections wait in the listen backlog.
+// 431, 413 or 400); every refusal is logged. When all slots are taken, a connection that has not
+// yet sent a complete request, from the address that holds the most, is dropped for a newcomer from
+// an address that holds fewer; a newcomer from an address that holds as many is held like one
+// beyond its share (see ConnectionAdmission). When every connection is running a request, further
+// connections wait in the listen backlog.
 
 #include <chrono>
 #include <cstddef>

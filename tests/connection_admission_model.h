@@ -36,13 +36,23 @@ class AdmissionModel {
       decision.verdict = first ? ConnectionAdmission::Verdict::kOverShareFirst : ConnectionAdmission::Verdict::kOverShare;
       return decision;
     }
-    // The oldest idle connection (connections_ is in the order of admission) when every slot is
-    // taken; with none idle the newcomer goes beyond the cap.
-    const auto oldest = std::find_if(connections_.begin(), connections_.end(),
-                                     [](const ModelConnection& c) { return c.holds_slot && c.idle; });
-    if (Open() >= max_connections_ && oldest != connections_.end()) {
-      decision.dropped = oldest->id;
-      Free(*oldest);
+    // With every slot taken: the oldest idle connection of the address holding the most slots among
+    // those with an idle one (connections_ is in the order of admission), if that address holds more
+    // than the newcomer's; with none idle the newcomer goes beyond the cap.
+    ModelConnection* victim = nullptr;
+    for (auto& connection : connections_) {
+      if (connection.holds_slot && connection.idle &&
+          (victim == nullptr || HeldBy(connection.address) > HeldBy(victim->address))) {
+        victim = &connection;
+      }
+    }
+    if (Open() >= max_connections_ && victim != nullptr) {
+      if (HeldBy(victim->address) <= HeldBy(address)) {
+        decision.verdict = ConnectionAdmission::Verdict::kBeyondFairShare;
+        return decision;
+      }
+      decision.dropped = victim->id;
+      Free(*victim);
     }
     decision.verdict = ConnectionAdmission::Verdict::kAdmitted;
     decision.admitted = next_id_++;

@@ -40,22 +40,41 @@ TEST(ConnectionAdmission, RandomSequencesAgreeWithTheModelAfterEveryStep) {
   }
 }
 
-// All slots taken, the only idle one belonging to the newcomer's own address: dropping it ends that
-// address's share in the middle of admitting the newcomer, whose slot must still be counted for it.
-TEST(ConnectionAdmission, DroppingTheNewcomersOwnAddressOnlyConnectionKeepsItsShare) {
-  ConnectionAdmission admission(3, 64);
-  const auto first = admission.Admit("127.3.0.1").admitted;  // idle
-  for (int i = 0; i < 2; ++i) admission.MarkRequestRead(admission.Admit("127.2.0.1").admitted);
-  const auto newcomer = admission.Admit("127.3.0.1");
+// All slots taken: the newcomer takes the oldest idle slot of the address that holds the most, not
+// the oldest idle slot of all; from an address that holds as many, it is not admitted.
+TEST(ConnectionAdmission, WithEverySlotTakenTheHeaviestAddressGivesASlotUpToALighterOne) {
+  ConnectionAdmission admission(4, 64);
+  const auto light = admission.Admit("127.3.0.1").admitted;  // the oldest idle connection
+  const auto heavy = admission.Admit("127.2.0.1").admitted;
+  for (int i = 0; i < 2; ++i) admission.Admit("127.2.0.1");
+
+  const auto newcomer = admission.Admit("127.4.0.1");
   ASSERT_EQ(newcomer.verdict, Verdict::kAdmitted);
-  EXPECT_EQ(newcomer.dropped, first);
+  EXPECT_EQ(newcomer.dropped, heavy);
+  EXPECT_EQ(admission.HeldBy("127.2.0.1"), 2u);
+  EXPECT_TRUE(admission.MarkRequestRead(light)) << "the light address kept its slot";
+
+  // 127.2.0.1 and 127.4.0.1 now hold 2 and 1: a second newcomer from 127.4.0.1 would hold as many.
+  const auto second = admission.Admit("127.4.0.1");
+  ASSERT_EQ(second.verdict, Verdict::kAdmitted);
+  EXPECT_EQ(admission.HeldBy("127.2.0.1"), 1u);
+  const auto third = admission.Admit("127.4.0.1");
+  EXPECT_EQ(third.verdict, Verdict::kBeyondFairShare);
+  EXPECT_FALSE(third.dropped.has_value());
+  EXPECT_EQ(admission.Open(), 4u);
+  EXPECT_EQ(admission.HeldBy("127.4.0.1"), 2u);
+}
+
+// One address alone fills every slot: its newcomer takes nobody's place, its own included (taking
+// its own last slot once freed the address's count under the newcomer's feet).
+TEST(ConnectionAdmission, AnAddressHoldingEverySlotCannotDropItsOwnConnections) {
+  ConnectionAdmission admission(1, 64);
+  const auto first = admission.Admit("127.3.0.1").admitted;
+  EXPECT_EQ(admission.Admit("127.3.0.1").verdict, Verdict::kBeyondFairShare);
   EXPECT_EQ(admission.HeldBy("127.3.0.1"), 1u);
-  EXPECT_FALSE(admission.MarkRequestRead(first));
-  admission.Release(first);  // the dropped connection ends later: nothing changes
-  EXPECT_EQ(admission.HeldBy("127.3.0.1"), 1u);
-  admission.Release(newcomer.admitted);
+  admission.Release(first);
   EXPECT_EQ(admission.HeldBy("127.3.0.1"), 0u);
-  EXPECT_EQ(admission.Open(), 2u);
+  EXPECT_EQ(admission.Admit("127.3.0.1").verdict, Verdict::kAdmitted);
 }
 
 TEST(ConnectionAdmission, AnAddressAtItsShareIsReportedOnceUntilOneOfItsConnectionsEnds) {

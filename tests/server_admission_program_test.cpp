@@ -17,8 +17,9 @@ namespace {
 using namespace std::chrono_literals;
 
 // One idle connection from A; 511 more from eight other addresses, so that all 512 slots are taken;
-// then a request from A. Admitting it drops A's own idle connection, the last of A's share.
-TEST_F(ServerProgramTest, ANewcomerThatDropsItsOwnAddressesLastIdleConnectionIsServedAndTheServerLives) {
+// then a request from A. It once dropped A's own idle connection, the last of A's share, and the
+// server crashed after answering; now an idle connection of a heavier address makes room.
+TEST_F(ServerProgramTest, ANewcomerWhenIdleClientsOfManyAddressesHoldEverySlotIsServedAndTheServerLives) {
   StartProgram();
   const std::string newcomer_address = "127.3.0.1";
   std::vector<std::unique_ptr<RawConnection>> idle;
@@ -28,12 +29,11 @@ TEST_F(ServerProgramTest, ANewcomerThatDropsItsOwnAddressesLastIdleConnectionIsS
       idle.push_back(std::make_unique<RawConnection>(kPort, "127.0.0.1", "127.2.0." + std::to_string(other)));
     }
   }
-  std::this_thread::sleep_for(300ms);  // every one accepted
+  std::this_thread::sleep_for(300ms);  // every one accepted (silent ones are let go after 2 s)
 
   RawConnection newcomer(kPort, "127.0.0.1", newcomer_address);
   newcomer.Send("GET /index.html HTTP/1.1\r\nHost: server\r\n\r\n");
   EXPECT_EQ(newcomer.ReadToEnd().substr(0, 15), "HTTP/1.1 200 OK");
-  EXPECT_TRUE(idle.front()->ClosedSilently()) << "A's idle connection gave its slot up";
 
   // Every slot given back, by the clients and by the server; then the newcomer's address once more.
   idle.clear();

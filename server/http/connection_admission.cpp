@@ -15,9 +15,13 @@ ConnectionAdmission::Decision ConnectionAdmission::Admit(const std::string& addr
     return decision;
   }
   if (slots_.size() >= max_connections_ && !idle_.empty()) {
-    decision.dropped = *idle_.begin();
-    // May end the address's share, of the newcomer's own address too: look the share up only after.
-    FreeSlot(slots_.find(*decision.dropped));
+    const Id victim = FairestVictim();
+    if (HeldBy(slots_.at(victim)) <= HeldBy(address)) {
+      decision.verdict = Verdict::kBeyondFairShare;
+      return decision;
+    }
+    decision.dropped = victim;
+    FreeSlot(slots_.find(victim));
   }
   decision.admitted = next_id_++;
   slots_.emplace(decision.admitted, address);
@@ -34,6 +38,19 @@ bool ConnectionAdmission::MarkRequestRead(Id id) {
 
 void ConnectionAdmission::Release(Id id) {
   if (const auto slot = slots_.find(id); slot != slots_.end()) FreeSlot(slot);
+}
+
+ConnectionAdmission::Id ConnectionAdmission::FairestVictim() const {
+  Id victim = *idle_.begin();
+  std::size_t most = 0;
+  for (const Id id : idle_) {  // oldest first: the first of the heaviest address wins
+    const std::size_t held = HeldBy(slots_.at(id));
+    if (held > most) {
+      most = held;
+      victim = id;
+    }
+  }
+  return victim;
 }
 
 std::size_t ConnectionAdmission::HeldBy(const std::string& address) const {

@@ -8,10 +8,14 @@
 //   (kOverShareFirst the first time the address reaches its share, kOverShare after that, until one of
 //   its connections ends).
 // - While fewer than max_connections slots are taken, a connection is admitted.
-// - When all are taken, the oldest idle connection is dropped for the newcomer. When none is idle
-//   the newcomer is admitted all the same: the listener asks HasRoom() before each accept and leaves
-//   newcomers in its backlog while there is none, so this is only a connection that was accepted
-//   while the last idle one sent its request (one at a time).
+// - When all are taken, an idle connection gives its slot up to the newcomer: the oldest idle one of
+//   the address that holds the most slots among those with an idle one, provided that address holds
+//   more slots than the newcomer's; else the newcomer is not admitted (kBeyondFairShare). So many
+//   addresses that fill every slot end up with equal shares, and a client that holds few always gets
+//   in, rather than waiting behind connections that take each other's slots in turn.
+// - When none is idle the newcomer is admitted all the same: the listener asks HasRoom() before each
+//   accept and leaves newcomers in its backlog while there is none, so this is only a connection that
+//   was accepted while the last idle one sent its request (one at a time).
 //
 // Not thread-safe: the listener calls it under its own lock.
 
@@ -28,7 +32,7 @@ class ConnectionAdmission {
  public:
   using Id = std::uint64_t;  // given in the order of admission, never reused
 
-  enum class Verdict { kAdmitted, kOverShareFirst, kOverShare };
+  enum class Verdict { kAdmitted, kOverShareFirst, kOverShare, kBeyondFairShare };
 
   struct Decision {
     Verdict verdict = Verdict::kAdmitted;
@@ -39,7 +43,7 @@ class ConnectionAdmission {
   ConnectionAdmission(std::size_t max_connections, std::size_t max_per_address);
 
   Decision Admit(const std::string& address);
-  // Whether Admit could take a connection from an address below its share.
+  // Whether Admit could take a connection from an address that holds none.
   bool HasRoom() const { return slots_.size() < max_connections_ || !idle_.empty(); }
   // The connection's request has arrived: it is no longer idle. False when it holds no slot (it was
   // dropped, or has ended).
@@ -58,6 +62,8 @@ class ConnectionAdmission {
   };
   using Slots = std::unordered_map<Id, std::string>;  // every connection holding a slot, with its address
 
+  // With every slot taken and one idle at least: whose slot a newcomer would take (see the rules).
+  Id FairestVictim() const;
   void FreeSlot(Slots::iterator slot);
 
   const std::size_t max_connections_;
