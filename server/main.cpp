@@ -6,5 +6,6 @@
 int main(int argc, char* argv[]) {
   tessary::TSrvTessarySrv service;
   return tessary::fnServiceMain(argc, argv,
-                                {[&service] { service.ServiceStart(); }, [&service] { service.ServiceStop(); }});
+                                {[&service] { service.ServiceStart(); }, [&service] { service.ServiceStop(); },
+                                 [&service] { return service.fnStartLine(); }});
 }

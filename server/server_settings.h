@@ -20,4 +20,8 @@ struct AdminAllowSetting {
 // cannot be read.
 AdminAllowSetting fnReadAdminAllowSetting();
 
+// Where the server's directory of users and groups is configured, for a person reading the start
+// line: the directory settings file on Linux, the machine's own domain on Windows.
+std::string fnDirectorySettingsSource();
+
 }  // namespace tessary

@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "directory/directory_settings.h"
 #include "settings/ini_file.h"
 #include "server/server_settings.h"
 
@@ -12,5 +13,7 @@ AdminAllowSetting fnReadAdminAllowSetting() {
   const TIniFile settings(path);
   return {settings.ReadString("server", "admin_allow", ""), path + " [server] admin_allow"};
 }
+
+std::string fnDirectorySettingsSource() { return fnDirectorySettingsPath(); }
 
 }  // namespace tessary

@@ -43,4 +43,6 @@ AdminAllowSetting fnReadAdminAllowSetting() {
   return {fnUtf8FromWide(value), fnSource()};
 }
 
+std::string fnDirectorySettingsSource() { return "the machine's domain (ADSI)"; }
+
 }  // namespace tessary

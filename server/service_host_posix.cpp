@@ -120,6 +120,10 @@ void fnRaiseOpenFileLimit() {
   (void)::setrlimit(RLIMIT_NOFILE, &limit);
 }
 
+// systemd gives every service it starts $INVOCATION_ID, and a Type=notify service $NOTIFY_SOCKET;
+// without both, a person started the program.
+bool fnStartedByHand() { return std::getenv("INVOCATION_ID") == nullptr && std::getenv("NOTIFY_SOCKET") == nullptr; }
+
 }  // namespace
 
 void fnInstallService() {
@@ -147,6 +151,7 @@ int fnRunService(const ServiceSteps& steps) {
   fnRaiseOpenFileLimit();
   // Held back before the start makes any thread, the stop signals reach only the wait below.
   fnHoldStopSignals();
+  const bool by_hand = fnStartedByHand();
   try {
     steps.start();
   } catch (const std::exception& error) {
@@ -154,6 +159,7 @@ int fnRunService(const ServiceSteps& steps) {
     return 1;
   }
   ::sd_notify(0, "READY=1");
+  if (by_hand && steps.start_line) std::cerr << steps.start_line() << std::endl;
 
   fnWaitForStopSignal();
   ::sd_notify(0, "STOPPING=1");
@@ -163,6 +169,7 @@ int fnRunService(const ServiceSteps& steps) {
     std::cerr << "Service failed on stop: " << error.what() << std::endl;
     return 1;
   }
+  if (by_hand) std::cerr << kServiceDisplayName << " stopped" << std::endl;
   return 0;
 }
 

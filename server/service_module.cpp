@@ -9,12 +9,18 @@
 #include "server/assignment_store.h"
 #include "server/http_server.h"
 #include "server/server_settings.h"
+#include "server/service_host.h"
 #include "system/archivo_log.h"
 #include "system/errors.h"
 #include "system/windows_dir.h"
 #include "text/text_rules.h"
 
 namespace tessary {
+namespace {
+
+constexpr const char* kLogFileName = "netdrivebd.log";
+
+}  // namespace
 
 TSrvTessarySrv::TSrvTessarySrv() : TSrvTessarySrv(Options{}) {}
 
@@ -25,7 +31,7 @@ TSrvTessarySrv::~TSrvTessarySrv() { wsLocalHttpServer.reset(); }
 
 void TSrvTessarySrv::ServiceStart() {
   sWindowsDir = fnGetWindowsDir();
-  log_ = std::make_unique<TArchivoLog>(sWindowsDir + "netdrivebd.log");
+  log_ = std::make_unique<TArchivoLog>(sWindowsDir + kLogFileName);
   log_->fnTryAddToLog("Iniciando servicio");
   // Read once; a change of domain takes effect at the next start.
   sDominio = fnTrim(fnLowerAscii(fnGetDomainName()));
@@ -46,13 +52,24 @@ void TSrvTessarySrv::ServiceStop() {
 
 std::uint16_t TSrvTessarySrv::HttpPort() const { return wsLocalHttpServer ? wsLocalHttpServer->Port() : 0; }
 
+std::string TSrvTessarySrv::fnStartLine() const {
+  const std::string address = options_.http_address.empty() ? "every address" : options_.http_address;
+  return std::string(kServiceDisplayName) + " listening on port " + std::to_string(HttpPort()) + " (" + address +
+         "); system folder " + sWindowsDir + "; log " + sWindowsDir + kLogFileName + "; directory " +
+         directory_in_use_;
+}
+
 void TSrvTessarySrv::fnActivarDirectorio() {
+  directory_in_use_ = fnDirectorySettingsSource();
   try {
     NTADS21 = fnOpenMachineDirectory(this);
   } catch (const std::exception& error) {
     log_->fnTryAddToLog(fnErrorClassName(error) + " error raised, con mensaje : " + error.what());
     NTADS21 = fnUnusableDirectory(error.what());
+    directory_in_use_ += " (unusable, see the log)";
+    return;
   }
+  directory_in_use_ += sDominio.empty() ? " (no domain)" : " (domain " + sDominio + ")";
 }
 
 void TSrvTessarySrv::fnActivarAccesoAdministrativo() {
@@ -80,8 +97,9 @@ void TSrvTessarySrv::fnActivarHTTP() {
   try {
     server->fnStart(options_.http_port, options_.http_address);
   } catch (const std::exception& error) {
+    // A server that answers nothing must not look started: the host reports the failed start.
     log_->fnTryAddToLog(fnErrorClassName(error) + " error raised, con mensaje : " + error.what());
-    return;
+    throw;
   }
   wsLocalHttpServer = std::move(server);
   log_->fnTryAddToLog("Servicio HTTP iniciado puerto " + std::to_string(wsLocalHttpServer->Port()));

@@ -37,8 +37,9 @@ class TSrvTessarySrv final : private DirectoryHealthReporter {
   // The start steps, in order: the system folder; the log "netdrivebd.log" there and the line
   // "Iniciando servicio"; the domain name, lower-cased and trimmed, logged as "Dominio: <name>"; the
   // line "Windows: <system folder>"; the store; the directory; the administrators' addresses; the
-  // HTTP interface. A store or HTTP failure is logged and the start goes on without it. A log that
-  // cannot be written costs its lines, never the start (the log reports it, see TArchivoLog).
+  // HTTP interface. A store failure is logged and the start goes on without the store. A log that
+  // cannot be written costs its lines, never the start (the log reports it, see TArchivoLog). When
+  // the HTTP interface cannot listen, that is logged and the start throws.
   void ServiceStart();
 
   // Switches the HTTP interface off (requests already running finish first), logs "Parando servicio"
@@ -47,6 +48,10 @@ class TSrvTessarySrv final : private DirectoryHealthReporter {
 
   // The port HTTP listens on; 0 when it is not listening.
   std::uint16_t HttpPort() const;
+
+  // After a successful start, one line for the person who started the program: the address and
+  // port it listens on, the system folder, the log file and the directory settings in use.
+  std::string fnStartLine() const;
 
  private:
   // Opens the directory the directory settings name. Settings that cannot be used are logged, and
@@ -66,6 +71,7 @@ class TSrvTessarySrv final : private DirectoryHealthReporter {
   const Options options_;
   std::string sWindowsDir;
   std::string sDominio;  // the machine's domain, lower-cased and trimmed; empty outside a domain
+  std::string directory_in_use_;  // where the directory settings come from and what they gave
   std::unique_ptr<TArchivoLog> log_;
   std::unique_ptr<AssignmentStore> seLocalBasedatos;
   std::unique_ptr<Directory> NTADS21;  // where users' groups come from

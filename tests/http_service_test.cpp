@@ -360,7 +360,7 @@ TEST(HttpServiceStartTest, StoreThatCannotBeReadGivesFailureAnswers) {
   ::unsetenv("TESSARY_SYSTEM_DIR");
 }
 
-TEST(HttpServiceStartTest, TakenPortIsLoggedAndTheServiceRunsOnWithoutHttp) {
+TEST(HttpServiceStartTest, TakenPortIsLoggedAndFailsTheStart) {
   TempDir dir;
   ::setenv("TESSARY_SYSTEM_DIR", dir.dir().c_str(), 1);
   TArchivoLog holder_log(dir.dir() + "holder.log");
@@ -368,16 +368,15 @@ TEST(HttpServiceStartTest, TakenPortIsLoggedAndTheServiceRunsOnWithoutHttp) {
   holder.fnStart(0, "127.0.0.1");
 
   TSrvTessarySrv service(TSrvTessarySrv::Options{holder.Port(), "127.0.0.1"});
-  service.ServiceStart();
+  EXPECT_THROW(service.ServiceStart(), EHttpListenError);
   EXPECT_EQ(service.HttpPort(), 0);
-  service.ServiceStop();
   ::unsetenv("TESSARY_SYSTEM_DIR");
 
   const auto messages = fnLogMessages(dir.path() / "netdrivebd.log");
   const std::string port_taken = "EHttpListenError error raised, con mensaje : Could not listen on port " +
                                  std::to_string(holder.Port()) + ": Address already in use";
-  EXPECT_NE(std::find(messages.begin(), messages.end(), port_taken), messages.end());
-  EXPECT_EQ(messages.back(), "Parando servicio");
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.back(), port_taken) << "logged before the start gives up";
 }
 
 }  // namespace

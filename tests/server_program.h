@@ -3,12 +3,14 @@
 // first, where only a loopback device exists: the program can listen on its fixed port 2560 on every
 // address without meeting another server or being reachable from outside.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -39,20 +41,32 @@ class ServerProgramTest : public ::testing::Test {
     }
   }
 
-  // Starts the program on `system_dir` (ending in a separator), with its settings file "server.conf"
-  // there, and waits until it answers on 2560.
-  void StartProgram(const std::string& system_dir) {
-    using namespace std::chrono_literals;
+  // Starts the program as a person would from a terminal (no service manager's environment) on
+  // `system_dir` (ending in a separator), with its settings file "server.conf" and its directory
+  // settings "directory.conf" there and its standard error going to StderrFile().
+  void LaunchProgram(const std::string& system_dir) {
     const std::string folder = "TESSARY_SYSTEM_DIR=" + system_dir;
     const std::string settings = "TESSARY_SERVER_CONF=" + system_dir + "server.conf";
+    const std::string directory = "TESSARY_DIRECTORY_CONF=" + system_dir + "directory.conf";
+    const std::string stderr_file = StderrFile();
     pid_ = ::fork();
     ASSERT_GE(pid_, 0);
     if (pid_ == 0) {
+      const int error_output = ::open(stderr_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (error_output < 0 || ::dup2(error_output, STDERR_FILENO) < 0) ::_exit(126);
       char* const argv[] = {const_cast<char*>(TESSARY_SERVER_PROGRAM), nullptr};
-      char* const envp[] = {const_cast<char*>(folder.c_str()), const_cast<char*>(settings.c_str()), nullptr};
+      char* const envp[] = {const_cast<char*>(folder.c_str()), const_cast<char*>(settings.c_str()),
+                            const_cast<char*>(directory.c_str()), nullptr};
       ::execve(TESSARY_SERVER_PROGRAM, argv, envp);
       ::_exit(127);
     }
+  }
+
+  // LaunchProgram, then waits until it answers on 2560.
+  void StartProgram(const std::string& system_dir) {
+    using namespace std::chrono_literals;
+    LaunchProgram(system_dir);
+    if (HasFatalFailure()) return;
     for (auto waited = 0ms; waited < 20s; waited += 20ms) {
       try {
         RawConnection probe(kPort);
@@ -68,8 +82,23 @@ class ServerProgramTest : public ::testing::Test {
   // Sends `signal` and returns the program's exit status once it has ended.
   int StopWith(int signal) {
     ::kill(pid_, signal);
+    return WaitForEnd();
+  }
+
+  // The program's exit status once it has ended; a program still running after 20 s is killed, and
+  // the test fails.
+  int WaitForEnd() {
+    using namespace std::chrono_literals;
     int status = 0;
-    ::waitpid(pid_, &status, 0);
+    for (auto waited = 0ms; ::waitpid(pid_, &status, WNOHANG) == 0; waited += 20ms) {
+      if (waited >= 20s) {
+        ADD_FAILURE() << "the program did not end";
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, &status, 0);
+        break;
+      }
+      std::this_thread::sleep_for(20ms);
+    }
     pid_ = -1;
     return status;
   }
@@ -77,6 +106,15 @@ class ServerProgramTest : public ::testing::Test {
   bool Running() const { return pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0; }
 
   std::vector<std::string> LogMessages() const { return fnLogMessages(dir_.path() / "netdrivebd.log"); }
+
+  std::string StderrFile() const { return dir_.dir() + "stderr.txt"; }
+  // The lines the program wrote to standard error.
+  std::vector<std::string> StderrLines() const {
+    std::ifstream text(StderrFile());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    return lines;
+  }
 
   TempDir dir_;
   pid_t pid_ = -1;

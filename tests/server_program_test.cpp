@@ -11,7 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "tests/port_holder.h"
 #include "tests/server_program.h"
+#include "tests/temp_dir.h"
 
 namespace tessary {
 namespace {
@@ -58,6 +60,53 @@ TEST_F(ServerProgramTest, StopsOnInterruptWithoutWaitingForIdleClients) {
   EXPECT_TRUE(idle.ClosedSilently());
   EXPECT_TRUE(half.ClosedSilently());
   EXPECT_EQ(LogMessages().back(), "Parando servicio");
+}
+
+// What a person who starts the program in a terminal reads: where it listens and keeps its files
+// once it is up, and that it stopped, each on one line of standard error.
+TEST_F(ServerProgramTest, TellsAPersonWhereItListensAndWhenItStops) {
+  struct Case {
+    const char* name;
+    const char* directory_settings;  // nullptr: no directory settings file
+    const char* directory_state;
+  };
+  const Case cases[] = {
+      {"no settings file", nullptr, " (no domain)"},
+      {"a directory file", "[directory]\nbackend=file\ndomain=EXAMPLE\nfile=directory.txt\n", " (domain example)"},
+      {"an unknown backend", "[directory]\nbackend=nis\ndomain=EXAMPLE\n", " (unusable, see the log)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempDir dir;
+    if (c.directory_settings != nullptr) std::ofstream(dir.path() / "directory.conf") << c.directory_settings;
+    std::ofstream(dir.path() / "directory.txt") << "";
+    StartProgram(dir.dir());
+    ASSERT_FALSE(HasFatalFailure());
+    const int status = StopWith(SIGINT);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(StderrLines(), (std::vector<std::string>{
+                                 "Tessary Srv listening on port 2560 (every address); system folder " + dir.dir() +
+                                     "; log " + dir.dir() + "netdrivebd.log; directory " + dir.dir() +
+                                     "directory.conf" + c.directory_state,
+                                 "Tessary Srv stopped",
+                             }));
+  }
+}
+
+// Another program on the port: the start fails after the log says why, and the person is told.
+TEST_F(ServerProgramTest, ATakenPortEndsTheProgramWithTheReason) {
+  PortHolder holder(kPort);
+  ASSERT_TRUE(holder.Held());
+  LaunchProgram(dir_.dir());
+  ASSERT_FALSE(HasFatalFailure());
+  const int status = WaitForEnd();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+  const std::string reason = "Could not listen on port 2560: Address already in use";
+  EXPECT_EQ(StderrLines(), (std::vector<std::string>{"Service failed on start: " + reason}));
+  const auto messages = LogMessages();
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.back(), "EHttpListenError error raised, con mensaje : " + reason);
+  EXPECT_EQ(std::count(messages.begin(), messages.end(), "Servicio HTTP iniciado puerto 2560"), 0);
 }
 
 // A GET of `target` from a client at `address` of the private network, answered in full.

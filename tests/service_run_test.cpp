@@ -3,7 +3,6 @@
 // moves into a network of its own first, where the program's fixed port 2560 is free; where that
 // is impossible the tests use the machine's network and skip when something holds the port.
 
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -26,6 +25,7 @@
 
 #include "tests/child_process.h"
 #include "tests/file_bytes.h"
+#include "tests/port_holder.h"
 #include "tests/log_messages.h"
 #include "tests/prerequisite.h"
 #include "tests/private_network.h"
@@ -39,35 +39,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr std::uint16_t kServicePort = 2560;
-
-// A listening socket on every address of `port`, as the service would hold it; not held when taken.
-class PortHolder {
- public:
-  explicit PortHolder(std::uint16_t port) {
-    socket_ = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (socket_ < 0) return;
-    int off = 0;
-    ::setsockopt(socket_, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
-    sockaddr_in6 address{};
-    address.sin6_family = AF_INET6;
-    address.sin6_addr = in6addr_any;
-    address.sin6_port = htons(port);
-    if (::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(socket_, 4) != 0) {
-      ::close(socket_);
-      socket_ = -1;
-    }
-  }
-  ~PortHolder() {
-    if (socket_ >= 0) ::close(socket_);
-  }
-  PortHolder(const PortHolder&) = delete;
-  PortHolder& operator=(const PortHolder&) = delete;
-
-  bool Held() const { return socket_ >= 0; }
-
- private:
-  int socket_ = -1;
-};
 
 // The receiving end of sd_notify: a datagram socket whose path goes into $NOTIFY_SOCKET.
 class NotifySocket {
@@ -155,6 +126,7 @@ TEST_F(ServiceRun, StartLinesInOrderOnAFreshSystemFolder) {
   service->Signal(SIGTERM);
   EXPECT_EQ(notify_->Next(), "STOPPING=1");
   EXPECT_EQ(service->Wait(), 0) << service->Stderr();
+  EXPECT_EQ(service->Stderr(), "") << "under systemd the start and stop lines are the log's alone";
 }
 
 TEST_F(ServiceRun, WithoutDomainTheDomainLineIsEmpty) {
@@ -215,22 +187,19 @@ TEST_F(ServiceRun, StopWhileRequestsRunLogsParandoServicioLast) {
   EXPECT_EQ(again->Wait(), 0);
 }
 
-TEST_F(ServiceRun, PortTakenIsLoggedAndTheServiceRunsOn) {
+TEST_F(ServiceRun, PortTakenFailsTheStartAfterTheLogSaysWhy) {
   PortHolder holder(kServicePort);
   if (!holder.Held()) TESSARY_PREREQUISITE_MISSING("port 2560 is in use");
   auto service = Start();
-  ASSERT_EQ(notify_->Next(), "READY=1") << service->Stderr();
-  EXPECT_EQ(service->Wait(300ms), std::nullopt) << "the service keeps running";
+  EXPECT_EQ(service->Wait(), 1) << "systemd sees the start fail";
+  EXPECT_EQ(notify_->Next(200ms), std::nullopt) << "a failed start is never ready";
+  const std::string reason = "Could not listen on port 2560: Address already in use";
+  EXPECT_EQ(service->Stderr(), "Service failed on start: " + reason + "\n");
 
   const std::vector<std::string> messages = LogMessages();
   ASSERT_EQ(messages.size(), 5u);
   EXPECT_EQ(messages[3], "Base de datos local abierto: " + SystemDir() + "netdrivebd.db3");
-  EXPECT_EQ(messages[4],
-            "EHttpListenError error raised, con mensaje : Could not listen on port 2560: Address already in use");
-
-  service->Signal(SIGTERM);
-  EXPECT_EQ(service->Wait(), 0);
-  EXPECT_EQ(LogMessages().back(), "Parando servicio");
+  EXPECT_EQ(messages[4], "EHttpListenError error raised, con mensaje : " + reason);
 }
 
 TEST_F(ServiceRun, StoreFailureIsLoggedAndTheServiceRunsOn) {
