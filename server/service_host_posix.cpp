@@ -1,9 +1,11 @@
-// systemd in the place of the Service Control Manager: /install writes and enables a unit that starts
-// the program at boot; the run waits for SIGTERM or SIGINT and tells systemd when it is ready.
+// systemd in the place of the Service Control Manager: /install makes the system user tessary and
+// writes and enables the same hardened unit the package installs, for the program's own path, so the
+// service starts at boot; the run waits for SIGTERM or SIGINT and tells systemd when it is ready.
 //
-// For tests, $TESSARY_SYSTEMD_UNIT_DIR moves the unit folder and $TESSARY_SYSTEMCTL names the
-// systemctl program.
+// For tests, $TESSARY_SYSTEMD_UNIT_DIR moves the unit folder, and $TESSARY_SYSTEMCTL and
+// $TESSARY_ADDUSER name the systemctl and adduser programs.
 
+#include <pwd.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -23,6 +25,7 @@
 
 #include "server/service_host.h"
 #include "server/signal_wait.h"
+#include "settings/resources.h"
 #include "system/file_contents.h"
 
 extern char** environ;
@@ -61,38 +64,49 @@ std::string fnExecStartWord(std::string_view path) {
   return word;
 }
 
-std::string fnUnitText(std::string_view program_path) {
-  return "[Unit]\n"
-         "Description=" + std::string(kServiceDisplayName) + "\n"
-         "Wants=network-online.target\n"
-         "After=network-online.target\n"
-         "\n"
-         "[Service]\n"
-         "Type=notify\n"
-         "ExecStart=" + fnExecStartWord(program_path) + "\n"
-         "Restart=on-failure\n"
-         "RestartSec=5s\n"
-         "\n"
-         "[Install]\n"
-         "WantedBy=multi-user.target\n";
+// The account the service runs as, made as the package's maintainer scripts make it.
+constexpr const char* kServiceUser = "tessary";
+constexpr const char* kServiceHome = "/var/lib/tessary";
+
+// Replaces the value of the unit line that starts with `key` ("ExecStart=").
+void fnSetUnitValue(std::string& unit, std::string_view key, std::string_view value) {
+  const std::string line_start = "\n" + std::string(key);
+  const std::size_t start = unit.find(line_start);
+  if (start == std::string::npos) throw std::runtime_error("The service unit has no " + std::string(key) + " line");
+  const std::size_t value_start = start + line_start.size();
+  unit.replace(value_start, unit.find('\n', value_start) - value_start, value);
 }
 
-// Runs systemctl with `arguments` (no shell between) and throws unless it ends with exit code 0.
-void fnSystemctl(const std::vector<std::string>& arguments) {
-  const std::string program = fnEnvironmentOr("TESSARY_SYSTEMCTL", "systemctl");
-  std::vector<std::string> words{program};
+// The package's unit, which the program carries, started from `program_path`.
+std::string fnUnitText(std::string_view program_path) {
+  const auto packaged = fnFindResource("SYSTEMDUNIT", kRawDataType);
+  if (!packaged) throw std::runtime_error("The program carries no service unit");
+  std::string unit(packaged->begin(), packaged->end());
+  fnSetUnitValue(unit, "ExecStart=", fnExecStartWord(program_path));
+  // A program kept below a home folder must stay readable to the service.
+  for (const std::string_view home : {"/home/", "/root/", "/run/user/"}) {
+    if (program_path.starts_with(home)) fnSetUnitValue(unit, "ProtectHome=", "read-only");
+  }
+  return unit;
+}
+
+// Runs `program` (the one $`program_variable` names, else `program` from $PATH) with `arguments`, no
+// shell between, and throws unless it ends with exit code 0.
+void fnRunTool(const char* program_variable, const std::string& program, const std::vector<std::string>& arguments) {
+  const std::string path = fnEnvironmentOr(program_variable, program.c_str());
+  std::vector<std::string> words{path};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
 
-  std::string command_text = "systemctl";
+  std::string command_text = program;
   for (const std::string& argument : arguments) command_text += " " + argument;
 
   pid_t child = 0;
-  const int spawn_error = ::posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv.data(), environ);
+  const int spawn_error = ::posix_spawnp(&child, path.c_str(), nullptr, nullptr, argv.data(), environ);
   if (spawn_error != 0) {
-    throw std::runtime_error("Cannot run " + program + ": " + std::strerror(spawn_error));
+    throw std::runtime_error("Cannot run " + path + ": " + std::strerror(spawn_error));
   }
   int status = 0;
   while (::waitpid(child, &status, 0) < 0) {
@@ -103,6 +117,16 @@ void fnSystemctl(const std::vector<std::string>& arguments) {
                                               : "signal " + std::to_string(WTERMSIG(status));
     throw std::runtime_error(command_text + " failed with " + how);
   }
+}
+
+void fnSystemctl(const std::vector<std::string>& arguments) { fnRunTool("TESSARY_SYSTEMCTL", "systemctl", arguments); }
+
+// The unit runs the service as kServiceUser; an existing account is kept as it is.
+void fnEnsureServiceUser() {
+  if (::getpwnam(kServiceUser) != nullptr) return;
+  fnRunTool("TESSARY_ADDUSER", "adduser",
+               {"--system", "--group", "--quiet", "--home", kServiceHome, "--no-create-home", "--gecos",
+                "Tessary server", kServiceUser});
 }
 
 // A systemd that is not running (an image being built, a container) has nothing to reload; enabling
@@ -129,6 +153,7 @@ bool fnStartedByHand() { return std::getenv("INVOCATION_ID") == nullptr && std::
 void fnInstallService() {
   const std::string unit_name = std::string(kServiceName) + ".service";
   fnReplaceFile(fnUnitPath(), fnUnitText(fnProgramPath()));
+  fnEnsureServiceUser();
   fnReloadSystemdIfRunning();
   fnSystemctl({"enable", unit_name});
 }

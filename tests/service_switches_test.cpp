@@ -1,16 +1,20 @@
-// The registration switches of TessarySvr, run as a child process against a unit folder and a
-// stand-in systemctl that records its arguments.
+// The registration switches of TessarySvr, run as a child process against a unit folder and
+// stand-ins for systemctl and adduser that record their arguments.
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <systemd/sd-daemon.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "tests/child_process.h"
 #include "tests/file_bytes.h"
+#include "tests/prerequisite.h"
 #include "tests/temp_dir.h"
 
 namespace tessary {
@@ -28,12 +32,17 @@ class ServiceSwitches : public ::testing::Test {
   ServiceSwitches() {
     fs::create_directory(UnitDir());
     UseSystemctlExitCode(0);
+    const fs::path adduser = dir_.path() / "adduser";
+    WriteFileBytes(adduser, "#!/bin/sh\necho \"$*\" >> '" + AddUserRecord().string() + "'\n");
+    fs::permissions(adduser, fs::perms::owner_all);
   }
 
   fs::path UnitDir() const { return dir_.path() / "units"; }
   fs::path UnitFile() const { return UnitDir() / kUnitName; }
   fs::path Record() const { return dir_.path() / "systemctl.calls"; }
   std::string Calls() const { return fs::exists(Record()) ? ReadFileBytes(Record()) : ""; }
+  fs::path AddUserRecord() const { return dir_.path() / "adduser.calls"; }
+  std::string AddUserCalls() const { return fs::exists(AddUserRecord()) ? ReadFileBytes(AddUserRecord()) : ""; }
 
   // The stand-in appends one line with its arguments per call and ends with `exit_code`.
   void UseSystemctlExitCode(int exit_code) {
@@ -51,6 +60,7 @@ class ServiceSwitches : public ::testing::Test {
     ChildProcess program(TESSARY_SVR_PATH, arguments,
                          {{"TESSARY_SYSTEMD_UNIT_DIR", UnitDir().string()},
                           {"TESSARY_SYSTEMCTL", (dir_.path() / "systemctl").string()},
+                          {"TESSARY_ADDUSER", (dir_.path() / "adduser").string()},
                           {"TESSARY_SYSTEM_DIR", (dir_.path() / "system").string()}},
                          dir_.path() / "stderr.txt");
     const auto exit_code = program.Wait();
@@ -61,20 +71,26 @@ class ServiceSwitches : public ::testing::Test {
   TempDir dir_;
 };
 
+// The package's unit, line for line, but started from the program's own path.
 std::string ExpectedUnit() {
-  return "[Unit]\n"
-         "Description=Tessary Srv\n"
-         "Wants=network-online.target\n"
-         "After=network-online.target\n"
-         "\n"
-         "[Service]\n"
-         "Type=notify\n"
-         "ExecStart=\"" + fs::canonical(TESSARY_SVR_PATH).string() + "\"\n"
-         "Restart=on-failure\n"
-         "RestartSec=5s\n"
-         "\n"
-         "[Install]\n"
-         "WantedBy=multi-user.target\n";
+  std::ifstream packaged(TESSARY_PACKAGED_UNIT);
+  std::string unit;
+  bool exec_start_seen = false;
+  for (std::string line; std::getline(packaged, line);) {
+    if (line.starts_with("ExecStart=")) {
+      line = "ExecStart=\"" + fs::canonical(TESSARY_SVR_PATH).string() + "\"";
+      exec_start_seen = true;
+    }
+    unit += line + "\n";
+  }
+  EXPECT_TRUE(exec_start_seen) << TESSARY_PACKAGED_UNIT;
+  return unit;
+}
+
+// The system user, made as the package makes it, unless the machine has it already.
+std::string ExpectedAddUserCalls() {
+  if (::getpwnam("tessary") != nullptr) return "";
+  return "--system --group --quiet --home /var/lib/tessary --no-create-home --gecos Tessary server tessary\n";
 }
 
 struct SwitchCase {
@@ -93,6 +109,7 @@ TEST_P(InstallSwitch, WritesEnablesAndUninstallRemoves) {
   EXPECT_EQ(installed.stderr_text, c.expected_stderr) << c.what;
   EXPECT_EQ(ReadFileBytes(UnitFile()), ExpectedUnit()) << c.what;
   EXPECT_EQ(Calls(), ReloadCall() + "enable " + kUnitName + "\n") << c.what;
+  EXPECT_EQ(AddUserCalls(), ExpectedAddUserCalls()) << c.what;
 
   fs::remove(Record());
   const Outcome uninstalled = Run({"-UNINSTALL"});
@@ -100,6 +117,31 @@ TEST_P(InstallSwitch, WritesEnablesAndUninstallRemoves) {
   EXPECT_EQ(uninstalled.stderr_text, "Service uninstalled successfully\n");
   EXPECT_FALSE(fs::exists(UnitFile()));
   EXPECT_EQ(Calls(), "disable " + kUnitName + "\n" + ReloadCall());
+}
+
+// What makes the unit hardened, as the package's: a test of the packaged file as much as of /install.
+TEST_F(ServiceSwitches, TheInstalledUnitRunsSandboxedAsTheServiceUser) {
+  ASSERT_EQ(Run({"/install", "/silent"}).exit_code, 0);
+  std::ifstream unit(UnitFile());
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(unit, line);) lines.push_back(line);
+  for (const char* setting : {"Type=notify", "User=tessary", "Group=tessary", "StateDirectory=tessary",
+                              "NoNewPrivileges=yes", "CapabilityBoundingSet=", "ProtectSystem=strict",
+                              "ProtectHome=yes", "PrivateTmp=yes", "RestrictAddressFamilies=AF_UNIX AF_INET AF_INET6",
+                              "SystemCallFilter=@system-service", "WantedBy=multi-user.target"}) {
+    EXPECT_NE(std::find(lines.begin(), lines.end(), setting), lines.end()) << setting;
+  }
+}
+
+TEST_F(ServiceSwitches, AFailedUserCreationFailsTheInstall) {
+  if (::getpwnam("tessary") != nullptr) TESSARY_PREREQUISITE_MISSING("this machine has the user tessary already");
+  WriteFileBytes(dir_.path() / "adduser", "#!/bin/sh\nexit 1\n");
+  const Outcome outcome = Run({"/install", "/silent"});
+  EXPECT_EQ(outcome.exit_code, 1);
+  EXPECT_EQ(outcome.stderr_text, "Service \"Tessary Srv\" failed to install with error: \"adduser --system --group "
+                                 "--quiet --home /var/lib/tessary --no-create-home --gecos Tessary server tessary "
+                                 "failed with exit code 1\"\n");
+  EXPECT_EQ(Calls(), "") << "not enabled";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,8 +1,8 @@
 #pragma once
 // A scratch machine for the setup: a root folder that stands for "/" ($TESSARY_SETUP_ROOT), a unit
 // folder for the server's registration ($TESSARY_SYSTEMD_UNIT_DIR) and a stand-in systemctl
-// ($TESSARY_SYSTEMCTL) that records its calls. The variables are set in this process, so the server
-// program the setup starts inherits them.
+// ($TESSARY_SYSTEMCTL) that records its calls, and a stand-in adduser ($TESSARY_ADDUSER) that makes no
+// user. The variables are set in this process, so the server program the setup starts inherits them.
 
 #include <stdlib.h>
 #include <systemd/sd-daemon.h>
@@ -28,11 +28,13 @@ class SetupScratch {
     ::setenv("TESSARY_SETUP_ROOT", Root().c_str(), 1);
     ::setenv("TESSARY_SYSTEMD_UNIT_DIR", UnitDir().c_str(), 1);
     ::setenv("TESSARY_SYSTEMCTL", (dir_.path() / "systemctl").c_str(), 1);
+    ::setenv("TESSARY_ADDUSER", "true", 1);
     ::setenv("TESSARY_SYSTEM_DIR", (dir_.path() / "system").c_str(), 1);
     UseSystemctl(0);
   }
   ~SetupScratch() {
-    for (const char* name : {"TESSARY_SETUP_ROOT", "TESSARY_SYSTEMD_UNIT_DIR", "TESSARY_SYSTEMCTL", "TESSARY_SYSTEM_DIR"}) {
+    for (const char* name : {"TESSARY_SETUP_ROOT", "TESSARY_SYSTEMD_UNIT_DIR", "TESSARY_SYSTEMCTL", "TESSARY_ADDUSER",
+                             "TESSARY_SYSTEM_DIR"}) {
       ::unsetenv(name);
     }
   }
