@@ -1,6 +1,6 @@
 # Debian packages of the Linux build, made by CPack's DEB generator (scripts/build-packages.sh):
 #   tessary-server   TessarySvr, its hardened systemd unit, the system user tessary (maintainer
-#                    scripts), the conffile /etc/tessary/directory.conf
+#                    scripts), the conffiles /etc/tessary/directory.conf and server.conf
 #   tessary-client   TessaryCli, the Linux logon client
 #   tessary-console  TessaryManager, its help, a menu entry and icon, /etc/tessary/qeltessary.conf
 #                    (only when the build has the console)
@@ -71,7 +71,8 @@ endfunction()
 install(TARGETS TessarySvr RUNTIME DESTINATION sbin COMPONENT server EXCLUDE_FROM_ALL)
 install(FILES "${packaging_dir}/server/SrvTessarySrv.service"
   DESTINATION /lib/systemd/system COMPONENT server EXCLUDE_FROM_ALL)
-install(FILES "${packaging_dir}/server/directory.conf" DESTINATION /etc/tessary COMPONENT server EXCLUDE_FROM_ALL)
+install(FILES "${packaging_dir}/server/directory.conf" "${packaging_dir}/server/server.conf"
+  DESTINATION /etc/tessary COMPONENT server EXCLUDE_FROM_ALL)
 install(FILES "${PROJECT_SOURCE_DIR}/examples/directory.txt"
   DESTINATION share/doc/tessary-server/examples COMPONENT server EXCLUDE_FROM_ALL)
 tessary_install_man_page(server "${packaging_dir}/server/TessarySvr.8")

@@ -85,6 +85,7 @@ for component in "$@"; do
 -rwxr-xr-x usr/sbin/TessarySvr
 -rw-r--r-- lib/systemd/system/SrvTessarySrv.service
 -rw-r--r-- etc/tessary/directory.conf
+-rw-r--r-- etc/tessary/server.conf
 -rw-r--r-- usr/share/doc/tessary-server/examples/directory.txt
 -rw-r--r-- usr/share/man/man8/TessarySvr.8.gz
 $(docs tessary-server)" adduser libc6 libsqlite3-0 libssl3 'libldap-2\.5-0' libsystemd0 'libstdc\+\+6'
@@ -94,7 +95,8 @@ $(docs tessary-server)" adduser libc6 libsqlite3-0 libssl3 'libldap-2\.5-0' libs
 -rw-r--r-- conffiles
 -rwxr-xr-x postinst
 -rwxr-xr-x prerm
--rwxr-xr-x postrm" /etc/tessary/directory.conf
+-rwxr-xr-x postrm" "/etc/tessary/directory.conf
+/etc/tessary/server.conf"
       ;;
     client)
       check_package tessary-client "$arch" "

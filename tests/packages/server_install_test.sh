@@ -116,10 +116,13 @@ expect_equal "tessary's shell" "${shell:-}" /usr/sbin/nologin
 expect_equal /usr/sbin/TessarySvr "$(mode_owner /usr/sbin/TessarySvr)" "755 root:root"
 expect_equal "$unit_file" "$(mode_owner "$unit_file")" "644 root:root"
 expect_equal /etc/tessary/directory.conf "$(mode_owner /etc/tessary/directory.conf)" "644 root:root"
+expect_equal /etc/tessary/server.conf "$(mode_owner /etc/tessary/server.conf)" "644 root:root"
 expect_equal "$state_dir" "$(mode_owner "$state_dir")" "750 tessary:tessary"
 expect_equal "the unit's enabling link" "$(readlink "$wants_link" || true)" "$unit_file"
 conffiles=$(dpkg-query -W -f='${Conffiles}' tessary-server)
-grep -q '^ /etc/tessary/directory.conf ' <<<"$conffiles" || fail "/etc/tessary/directory.conf is no conffile"
+for conffile in /etc/tessary/directory.conf /etc/tessary/server.conf; do
+  grep -q "^ $conffile " <<<"$conffiles" || fail "$conffile is no conffile"
+done
 
 run_installed_server
 store_sum=$(sha256sum "$state_dir/netdrivebd.db3" "$state_dir/netdrivebd.key")
@@ -140,6 +143,11 @@ expect_equal "the store after remove" "$(sha256sum "$state_dir/netdrivebd.db3" "
 
 run_dpkg -P tessary-server
 check_purged
+# Nothing but dpkg's own progress lines: no warning from removing the user.
+if grep -v -e '^(Reading database' -e '^Removing tessary-server' -e '^Purging configuration files for tessary-server' \
+  "$work/dpkg.log" >"$work/purge-noise"; then
+  fail "purge printed more than dpkg's own lines: $(cat "$work/purge-noise")"
+fi
 
 echo "== 2. with a running systemd stood in for"
 mkdir -p /run/systemd/system "$work/bin"
