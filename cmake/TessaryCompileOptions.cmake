@@ -6,4 +6,6 @@ target_compile_options(tessary_options INTERFACE
 if(WIN32)
   target_compile_definitions(tessary_options INTERFACE _WIN32_WINNT=0x0601 WIN32_LEAN_AND_MEAN NOMINMAX)
   target_link_options(tessary_options INTERFACE -static -static-libgcc -static-libstdc++)
+  # Release programs go out without debug sections: the static C++ runtime alone brings megabytes.
+  target_link_options(tessary_options INTERFACE $<$<CONFIG:Release,MinSizeRel>:-s>)
 endif()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows programs with mingw-w64 into build-win/ (or the folder given as the first
-# argument) and checks that TessaryCli.exe and TessarySvr.exe need no DLL beyond Windows' own.
+# argument) and checks that TessaryCli.exe and TessarySvr.exe need no DLL beyond Windows' own and
+# carry no debug sections.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir="${1:-build-win}"
@@ -16,6 +17,11 @@ for program in client/TessaryCli.exe server/TessarySvr.exe; do
     | grep -Ev "$system_dlls" || true)
   if [ -n "$foreign" ]; then
     echo "$build_dir/$program needs DLLs that Windows does not have: $foreign" >&2
+    exit 1
+  fi
+  # A release build is stripped (cmake/TessaryCompileOptions.cmake).
+  if x86_64-w64-mingw32-objdump -h "$build_dir/$program" | grep -q ' \.debug_'; then
+    echo "$build_dir/$program still has debug sections" >&2
     exit 1
   fi
   echo "built $build_dir/$program"
