@@ -9,7 +9,7 @@ build_packages=(
   build-essential cmake ninja-build pkg-config
   libboost-dev libsqlite3-dev libssl-dev libldap-dev libsasl2-modules-gssapi-mit libcurl4-openssl-dev libsystemd-dev
   fp-utils dpkg-dev file
-  qt6-base-dev
+  qt6-base-dev libchm-dev
   g++-mingw-w64-x86-64-posix mingw-w64-tools wixl
 )
 # The Wine tests run the wine, wineserver and winepath commands, which come with the package wine;

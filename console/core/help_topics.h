@@ -1,7 +1,9 @@
 #pragma once
-// Which help topic the console opens. The help folder holds the topics as HTML, index.html (the
-// table of contents) and context_map.txt, whose lines "<number> <alias> <topic file>" give each
-// context number its topic; "#" starts a comment line.
+// Which help topic the console opens. The help is one HTML Help file, "help.chm", on every system:
+// Windows shows it with its own viewer, the Linux console reads it itself. Its table of contents is
+// the topic index.html; a context number leads to a topic through the file's #IVB table (pairs of
+// little-endian 32-bit words: context number, offset of the topic's name in #STRINGS; the table
+// starts with its own size in bytes) and #STRINGS (NUL-terminated names).
 
 #include <optional>
 #include <string>
@@ -9,13 +11,14 @@
 
 namespace tessary {
 
+inline constexpr std::string_view kHelpFileName = "help.chm";
 inline constexpr std::string_view kHelpContentsFile = "index.html";
-inline constexpr std::string_view kHelpContextMapFile = "context_map.txt";
 // "Deploy using a Group Policy Logon GPO": the topic on deploying the client.
 inline constexpr int kDeployGpoHelpContext = 12;
 
-// The topic file that `context_map` (the text of context_map.txt) names for `context`; nullopt
-// when it names none, or names something that is not a plain file name in the help folder.
-std::optional<std::string> fnHelpTopicFile(std::string_view context_map, int context);
+// The topic that the help file's #IVB and #STRINGS give `context`, without a leading "/"; nullopt
+// when the table lists no such context, or the entry leads outside #STRINGS, to no name, or to a
+// name that is no topic inside the file (a URL, a path that climbs out).
+std::optional<std::string> fnHelpContextTopic(std::string_view ivb, std::string_view strings, int context);
 
 }  // namespace tessary

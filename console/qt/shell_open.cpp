@@ -1,7 +1,9 @@
 #include "console/qt/shell_open.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QMessageBox>
 
 namespace tessary {
 
@@ -20,6 +22,12 @@ QUrl fnDrivePathUrl(const QString& path) {
   return {};
 }
 
-bool fnOpenUrl(const QUrl& url) { return url.isValid() && !url.isEmpty() && QDesktopServices::openUrl(url); }
+bool fnOpenUrl(const QUrl& url) {
+  if (url.isValid() && !url.isEmpty() && QDesktopServices::openUrl(url)) return true;
+  const QString what = url.isLocalFile() ? url.toLocalFile() : url.toDisplayString();
+  QMessageBox::warning(QApplication::activeWindow(), QString(),
+                       what.isEmpty() ? QString("There is nothing to open.") : "No program on this machine could open " + what + ".");
+  return false;
+}
 
 }  // namespace tessary

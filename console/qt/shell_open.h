@@ -14,7 +14,8 @@ inline constexpr const char* kContactMail = "mailto:support@velmora.example";
 // else as a local file. An empty URL when the path is neither.
 QUrl fnDrivePathUrl(const QString& path);
 
-// Opens `url` with the desktop's handler for it; false when none took it.
+// Opens `url` with the desktop's handler for it. When none takes it (no browser, no file manager), a
+// warning box over the active window says so, and the result is false.
 bool fnOpenUrl(const QUrl& url);
 
 }  // namespace tessary

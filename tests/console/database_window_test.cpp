@@ -5,11 +5,11 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QTreeView>
 #include <QtTest>
@@ -53,17 +53,6 @@ unsigned Mode(const QString& path) {
 }
 
 }  // namespace
-
-// Records what the window asks the desktop to open.
-class UrlRecorder : public QObject {
-  Q_OBJECT
-
- public:
-  QList<QUrl> opened;
-
- public slots:
-  void open(const QUrl& url) { opened << url; }
-};
 
 class DatabaseWindowTest : public QObject, protected TWindowFixture {
   Q_OBJECT
@@ -256,21 +245,24 @@ void DatabaseWindowTest::clientApplicationIsWrittenByteForByte() {
 }
 
 void DatabaseWindowTest::helpOpensAtTheContentsAndTheDeployTopic() {
-  UrlRecorder recorder;
-  QDesktopServices::setUrlHandler("file", &recorder, "open");
   const auto before = Messages().size();
+  // The help window shows the topic that help.chm, beside the program, holds for each command.
+  const auto shown_title = [] {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (window->objectName() == "frmHelp" && window->isVisible()) {
+        const auto* topic = window->findChild<QTextBrowser*>("txtHelpTopic");
+        return topic ? topic->documentTitle() : QString();
+      }
+    }
+    return QString();
+  };
   Action("btnDeployGpo")->trigger();
+  QCOMPARE(shown_title(), QString("Deploy GPO"));
   QTest::keyClick(window_.get(), Qt::Key_F1);
+  QCOMPARE(shown_title(), QString("Tessary Help"));
+  Action("btnDeployGpo")->trigger();
   ToolButton("btnHelp")->click();
-  QDesktopServices::unsetUrlHandler("file");
-
-  const QString help = QCoreApplication::applicationDirPath() + "/help/";
-  QCOMPARE(recorder.opened,
-           (QList<QUrl>{QUrl::fromLocalFile(help + "deploy_gpo.html"), QUrl::fromLocalFile(help + "index.html"),
-                        QUrl::fromLocalFile(help + "index.html")}));
-  QFile topic(help + "deploy_gpo.html");
-  QVERIFY(topic.open(QIODevice::ReadOnly));
-  QVERIFY(topic.readAll().contains("Group Policy"));
+  QCOMPARE(shown_title(), QString("Tessary Help"));
   QCOMPARE(Messages().size(), before);
 }
 
