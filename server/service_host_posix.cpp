@@ -125,8 +125,8 @@ void fnSystemctl(const std::vector<std::string>& arguments) { fnRunTool("TESSARY
 void fnEnsureServiceUser() {
   if (::getpwnam(kServiceUser) != nullptr) return;
   fnRunTool("TESSARY_ADDUSER", "adduser",
-               {"--system", "--group", "--quiet", "--home", kServiceHome, "--no-create-home", "--gecos",
-                "Tessary server", kServiceUser});
+            {"--system", "--group", "--quiet", "--home", kServiceHome, "--no-create-home", "--gecos", "Tessary server",
+             kServiceUser});
 }
 
 // A systemd that is not running (an image being built, a container) has nothing to reload; enabling

@@ -26,7 +26,8 @@ bool fnOpenUrl(const QUrl& url) {
   if (url.isValid() && !url.isEmpty() && QDesktopServices::openUrl(url)) return true;
   const QString what = url.isLocalFile() ? url.toLocalFile() : url.toDisplayString();
   QMessageBox::warning(QApplication::activeWindow(), QString(),
-                       what.isEmpty() ? QString("There is nothing to open.") : "No program on this machine could open " + what + ".");
+                       what.isEmpty() ? QString("There is nothing to open.")
+                                      : "No program on this machine could open " + what + ".");
   return false;
 }
 

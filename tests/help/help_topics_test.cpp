@@ -26,7 +26,8 @@ std::string Ivb(std::initializer_list<std::pair<std::uint32_t, std::uint32_t>> e
   return bytes;
 }
 
-const std::string kStrings = std::string("\0/deploy_gpo.html\0server.html\0http://x.example/\0../secret.html\0tail", 67);
+const std::string kStrings =
+    std::string("\0/deploy_gpo.html\0server.html\0http://x.example/\0../secret.html\0tail", 67);
 
 struct Case {
   const char* what;

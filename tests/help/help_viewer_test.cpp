@@ -87,7 +87,9 @@ class HelpViewerTest : public QObject {
     QCOMPARE(Topic()->documentTitle(), QString("Deploy GPO"));
     QVERIFY(Topic()->toPlainText().contains("Group Policy"));
     int windows = 0;
-    for (QWidget* window : QApplication::topLevelWidgets()) windows += window->objectName() == "frmHelp" && window->isVisible();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      windows += window->objectName() == "frmHelp" && window->isVisible();
+    }
     QCOMPARE(windows, 1);
   }
 
