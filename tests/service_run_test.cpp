@@ -219,15 +219,22 @@ TEST_F(ServiceRun, StoreFailureIsLoggedAndTheServiceRunsOn) {
   EXPECT_EQ(LogMessages().back(), "Parando servicio");
 }
 
-TEST_F(ServiceRun, UnwritableLogFailsTheStart) {
+// The log is not what the service exists for: one that cannot be written costs its lines, said
+// once on standard error (the journal), never the start.
+TEST_F(ServiceRun, UnwritableLogCostsItsLinesNotTheStart) {
+  if (PortUnavailable()) TESSARY_PREREQUISITE_MISSING("port 2560 is in use");
   fs::create_directories(LogFile());  // a folder where the log file belongs
   auto service = Start();
-  EXPECT_EQ(service->Wait(), 1);
+  ASSERT_EQ(notify_->Next(), "READY=1") << service->Stderr();
+  EXPECT_TRUE(fs::is_regular_file(fs::path(SystemDir()) / "netdrivebd.db3"));
+  EXPECT_EQ(fnBodyOf(fnGetRaw(kServicePort, "/")), "") << "HTTP answers";
+
+  service->Signal(SIGTERM);
+  EXPECT_EQ(notify_->Next(), "STOPPING=1");
+  EXPECT_EQ(service->Wait(), 0);
   const std::string error = service->Stderr();
-  EXPECT_EQ(error.rfind("Service failed on start: ", 0), 0u) << error;
+  EXPECT_EQ(error.rfind("The log cannot be written, its lines are lost until it can: ", 0), 0u) << error;
   EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << "one line: " << error;
-  EXPECT_EQ(notify_->Next(200ms), std::nullopt) << "a failed start is never ready";
-  EXPECT_FALSE(fs::exists(fs::path(SystemDir()) / "netdrivebd.db3")) << "the start ends at the log";
 }
 
 }  // namespace
