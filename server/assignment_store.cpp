@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 #include <utility>
+#include <variant>
 
 #include "server/group_rows_cache.h"
 #include "server/password_cipher.h"
@@ -25,23 +26,68 @@ constexpr const char* kDatabaseFileName = "netdrivebd.db3";
 constexpr std::string_view kSchemaResource = "SQLDATA01";
 constexpr int kBusyTimeoutMs = 5000;
 
-// Every reading statement selects the columns in table order, as fnViewRow reads them. A logon's
-// statements give NULL (or 0) in place of what a drive list never carries, rather than copy it out
-// of the row: the password always, the own-account fields of a group record too.
-constexpr std::string_view kSelectActive =
-    "SELECT * FROM tlbNetDrive WHERE (ndenabled=1) AND (nddeleted=0) ORDER BY netdriveid";
-constexpr std::string_view kSelectByUser =
-    "SELECT netdriveid, ndtype, ndusername, ndgroupname, ndletter, ndpath, ndcususr, ndcususer, NULL, ndenabled, "
-    "nddeleted FROM tlbNetDrive WHERE ndusername=?1 ORDER BY netdriveid";
-constexpr std::string_view kSelectActiveByGroup =
-    "SELECT netdriveid, ndtype, ndusername, ndgroupname, ndletter, ndpath, 0, NULL, NULL, ndenabled, nddeleted "
-    "FROM tlbNetDrive WHERE (ndgroupname=?1) AND (ndenabled=1) AND (nddeleted=0) ORDER BY netdriveid";
-constexpr std::string_view kInsert =
-    "INSERT INTO tlbNetDrive (ndtype, ndusername, ndgroupname, ndletter, ndpath, ndcususr, ndcususer, ndcuspass) "
-    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)";
-constexpr std::string_view kUpdate =
-    "UPDATE tlbNetDrive SET ndtype=?1, ndusername=?2, ndgroupname=?3, ndletter=?4, ndpath=?5, ndcususr=?6, "
-    "ndcususer=?7, ndcuspass=?8, ndenabled=?9, nddeleted=?10 WHERE netdriveid=?11";
+constexpr const AssignmentColumn& kIdentity = kAssignmentSchema[fnFieldPlace("netdriveid")];
+
+// The columns of every field in table order, as fnViewRow reads them, with NULL in place of each one
+// `left_out` names: a logon's statements give NULL for what a drive list never carries, rather than
+// copy it out of the row (an integer column read as NULL is 0).
+template <typename LeftOut>
+std::string fnSelectList(LeftOut left_out) {
+  std::string list;
+  for (const AssignmentColumn& column : kAssignmentSchema) {
+    if (!list.empty()) list += ", ";
+    list += left_out(column) ? std::string_view("NULL") : column.column;
+  }
+  return list;
+}
+
+// A field's value is bound to the parameter of its place in the record, counted from 1.
+int fnParameterIndexOf(const AssignmentColumn& column) { return static_cast<int>(fnPlaceOf(column)) + 1; }
+std::string fnParameterOf(const AssignmentColumn& column) { return "?" + std::to_string(fnParameterIndexOf(column)); }
+
+// The statements made from the schema: the row's fields in their order; the columns an add or an
+// edit sets, each bound to its field's parameter (fnCheckValues).
+struct SchemaStatements {
+  SchemaStatements() {
+    const auto none = [](const AssignmentColumn&) { return false; };
+    const auto secret = [](const AssignmentColumn& column) { return column.secret; };
+    const auto not_in_group_record = [](const AssignmentColumn& column) { return !column.in_group_record; };
+    select_active =
+        "SELECT " + fnSelectList(none) + " FROM tlbNetDrive WHERE (ndenabled=1) AND (nddeleted=0) ORDER BY netdriveid";
+    select_by_user =
+        "SELECT " + fnSelectList(secret) + " FROM tlbNetDrive WHERE ndusername=?1 ORDER BY netdriveid";
+    select_active_by_group = "SELECT " + fnSelectList(not_in_group_record) +
+                             " FROM tlbNetDrive WHERE (ndgroupname=?1) AND (ndenabled=1) AND (nddeleted=0) "
+                             "ORDER BY netdriveid";
+    std::string columns;
+    std::string parameters;
+    std::string assignments;
+    for (const AssignmentColumn& column : kAssignmentSchema) {
+      if (column.role == FieldRole::kIdentity) continue;
+      const std::string parameter = fnParameterOf(column);
+      if (fniCarries(AssignmentChange::kAdd, column)) {
+        columns += (columns.empty() ? "" : ", ") + std::string(column.column);
+        parameters += (parameters.empty() ? "" : ", ") + parameter;
+      }
+      assignments += (assignments.empty() ? "" : ", ") + std::string(column.column) + "=" + parameter;
+    }
+    insert = "INSERT INTO tlbNetDrive (" + columns + ") VALUES (" + parameters + ")";
+    update = "UPDATE tlbNetDrive SET " + assignments + " WHERE netdriveid=" + fnParameterOf(kIdentity);
+  }
+
+  std::string select_active;
+  std::string select_by_user;
+  std::string select_active_by_group;
+  std::string insert;
+  std::string update;
+};
+
+// Made once and kept for the process: the reading connections keep their prepared statements by them.
+const SchemaStatements& fnStatements() {
+  static const SchemaStatements statements;
+  return statements;
+}
+
 constexpr std::string_view kDeleteOne = "DELETE FROM tlbNetDrive WHERE netdriveid=?1";
 constexpr std::string_view kDeleteObject = "DELETE FROM tlbNetDrive WHERE (ndusername=?1) OR (ndgroupname=?1)";
 constexpr std::string_view kDeleteAll = "DELETE FROM MAIN.[tlbNetDrive]";
@@ -85,51 +131,58 @@ struct PasswordKey {
   }
 };
 
-// The eight columns an insert and an update share, validated and with the password sealed.
-struct CheckedValues {
-  std::int64_t ndtype;
-  std::int64_t ndcususr;
-  std::string sealed_password;
+// The values `change` carries, checked and ready to bind: the integers parsed, the secret sealed.
+// Throws EStoreError before anything runs.
+class CheckedValues {
+ public:
+  CheckedValues(const AssignmentValues& values, AssignmentChange change, const PasswordKey& key) {
+    // Every integer first: a value that is not one fails before the password is sealed.
+    fnForEachField(values, [&](const AssignmentColumn& column, const std::string& text) {
+      if (fniCarries(change, column) && column.kind != FieldKind::kText) {
+        bound_.emplace_back(fnParameterIndexOf(column), fnParseInteger(column.column, text));
+      }
+    });
+    fnForEachField(values, [&](const AssignmentColumn& column, const std::string& text) {
+      if (fniCarries(change, column) && column.kind == FieldKind::kText) {
+        bound_.emplace_back(fnParameterIndexOf(column), column.secret ? key.fnSeal(text) : text);
+      }
+    });
+  }
+
+  void fnBind(SqliteStatement& statement) const {
+    for (const auto& [parameter, value] : bound_) {
+      if (const std::int64_t* number = std::get_if<std::int64_t>(&value)) {
+        statement.fnBindInt64(parameter, *number);
+      } else {
+        statement.fnBindText(parameter, std::get<std::string>(value));
+      }
+    }
+  }
+
+ private:
+  std::vector<std::pair<int, std::variant<std::int64_t, std::string>>> bound_;
 };
-
-CheckedValues fnCheckValues(const AssignmentValues& values, const PasswordKey& key) {
-  CheckedValues checked{fnParseInteger("ndtype", values.ndtype), fnParseInteger("ndcususr", values.ndcususr), {}};
-  checked.sealed_password = key.fnSeal(values.ndcuspass);
-  return checked;
-}
-
-void fnBindValues(SqliteStatement& statement, const AssignmentValues& values, const CheckedValues& checked) {
-  statement.fnBindInt64(1, checked.ndtype);
-  statement.fnBindText(2, values.ndusername);
-  statement.fnBindText(3, values.ndgroupname);
-  statement.fnBindText(4, values.ndletter);
-  statement.fnBindText(5, values.ndpath);
-  statement.fnBindInt64(6, checked.ndcususr);
-  statement.fnBindText(7, values.ndcususer);
-  statement.fnBindText(8, checked.sealed_password);
-}
 
 std::optional<std::int64_t> fnNullableInteger(const SqliteStatement& row, int column) {
   if (row.fniIsNull(column)) return std::nullopt;
   return row.fnColumnInt64(column);
 }
 
-constexpr int kPasswordColumn = 8;
+void fnReadColumn(const SqliteStatement& row, int column, std::int64_t& value) { value = row.fnColumnInt64(column); }
+void fnReadColumn(const SqliteStatement& row, int column, std::optional<std::int64_t>& value) {
+  value = fnNullableInteger(row, column);
+}
+void fnReadColumn(const SqliteStatement& row, int column, std::string_view& value) { value = row.fnColumnView(column); }
+
+constexpr int kPasswordColumn = static_cast<int>(fnFieldPlace("ndcuspass"));
 
 // The current row as views into the statement's columns, valid until it steps or resets; the
 // stored password is left out, for the caller to open or leave closed.
 DriveAssignmentView fnViewRow(const SqliteStatement& row) {
   DriveAssignmentView view;
-  view.netdriveid = row.fnColumnInt64(0);
-  view.ndtype = row.fnColumnInt64(1);
-  view.ndusername = row.fnColumnView(2);
-  view.ndgroupname = row.fnColumnView(3);
-  view.ndletter = row.fnColumnView(4);
-  view.ndpath = row.fnColumnView(5);
-  view.ndcususr = row.fnColumnInt64(6);
-  view.ndcususer = row.fnColumnView(7);
-  view.ndenabled = fnNullableInteger(row, 9);
-  view.nddeleted = fnNullableInteger(row, 10);
+  fnForEachField(view, [&](const AssignmentColumn& column, auto& value) {
+    if (!column.secret) fnReadColumn(row, static_cast<int>(fnPlaceOf(column)), value);
+  });
   return view;
 }
 
@@ -402,7 +455,7 @@ struct ActiveRowCursor::State {
       : opener(impl.fnOpened().key.fnOpener()),
         reader(impl),
         transaction(reader),  // for the cursor's life: every pass sees the same rows
-        statement(&reader.statement(kSelectActive)) {}
+        statement(&reader.statement(fnStatements().select_active)) {}
 
   PasswordOpener opener;
   AssignmentStore::Impl::Reader reader;
@@ -487,14 +540,14 @@ void AssignmentStore::fnReadLogonRows(std::string_view user_name, const std::vec
     std::optional<Impl::ReadTransaction> transaction;
     if (!group_names.empty()) transaction.emplace(reader);
     GroupRowsCache* cache = group_names.empty() ? nullptr : &reader.group_rows();
-    SqliteStatement& own = reader.statement(kSelectByUser);
+    SqliteStatement& own = reader.statement(fnStatements().select_by_user);
     own.fnBindText(1, user_name);
     while (own.fnStep()) visit(fnViewRow(own), LogonRowSource::kOwn);
     for (const std::string& name : group_names) {
       const std::vector<DriveAssignment>* rows = cache->fnFind(name);
       std::vector<DriveAssignment> read;
       if (rows == nullptr) {
-        SqliteStatement& group = reader.statement(kSelectActiveByGroup);
+        SqliteStatement& group = reader.statement(fnStatements().select_active_by_group);
         group.fnBindText(1, name);
         while (group.fnStep()) read.push_back(fnAssignmentOf(fnViewRow(group)));
         rows = GroupRowsCache::fnKeeps(read.size()) ? &cache->fnKeep(name, std::move(read)) : &read;
@@ -505,21 +558,17 @@ void AssignmentStore::fnReadLogonRows(std::string_view user_name, const std::vec
 }
 
 void AssignmentStore::fnAddAssignment(const AssignmentValues& values) {
-  const CheckedValues checked = fnGuarded([&] { return fnCheckValues(values, impl_->fnOpened().key); });
-  impl_->fnModify(kInsert, [&](SqliteStatement& statement) { fnBindValues(statement, values, checked); });
+  const CheckedValues checked =
+      fnGuarded([&] { return CheckedValues(values, AssignmentChange::kAdd, impl_->fnOpened().key); });
+  impl_->fnModify(fnStatements().insert, [&](SqliteStatement& statement) { checked.fnBind(statement); });
 }
 
 void AssignmentStore::fnUpdateAssignment(std::string_view netdriveid, const AssignmentValues& values) {
-  const std::int64_t id = fnParseInteger("netdriveid", netdriveid);
-  const std::int64_t enabled = fnParseInteger("ndenabled", values.ndenabled);
-  const std::int64_t deleted = fnParseInteger("nddeleted", values.nddeleted);
-  const CheckedValues checked = fnGuarded([&] { return fnCheckValues(values, impl_->fnOpened().key); });
-  impl_->fnModify(kUpdate, [&](SqliteStatement& statement) {
-    fnBindValues(statement, values, checked);
-    statement.fnBindInt64(9, enabled);
-    statement.fnBindInt64(10, deleted);
-    statement.fnBindInt64(11, id);
-  });
+  AssignmentValues edit = values;
+  edit.netdriveid = netdriveid;
+  const CheckedValues checked =
+      fnGuarded([&] { return CheckedValues(edit, AssignmentChange::kEdit, impl_->fnOpened().key); });
+  impl_->fnModify(fnStatements().update, [&](SqliteStatement& statement) { checked.fnBind(statement); });
 }
 
 void AssignmentStore::fnDeleteAssignment(std::string_view netdriveid) {

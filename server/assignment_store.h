@@ -26,20 +26,6 @@ class EStoreError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Column values as received from outside (query values), validated and bound by the store.
-struct AssignmentValues {
-  std::string ndtype;
-  std::string ndusername;
-  std::string ndgroupname;
-  std::string ndletter;
-  std::string ndpath;
-  std::string ndcususr;
-  std::string ndcususer;
-  std::string ndcuspass;  // plain text; encrypted at rest by the store (an empty one stays empty)
-  std::string ndenabled;  // used by fnUpdateAssignment only
-  std::string nddeleted;  // used by fnUpdateAssignment only
-};
-
 // Where a row of a logon's reading comes from: the user's own rows, or those of one of its groups.
 enum class LogonRowSource { kOwn, kGroup };
 
@@ -108,7 +94,11 @@ class AssignmentStore {
   void fnReadLogonRows(std::string_view user_name, const std::vector<std::string>& group_names,
                        const LogonRowVisitor& visit);
 
+  // The fields an add carries (kAssignmentSchema); the database gives the identity, the state
+  // fields take the table's defaults. ndcuspass is sealed at rest (an empty one stays empty).
   void fnAddAssignment(const AssignmentValues& values);
+  // Sets every field but the identity, in the row whose netdriveid is `netdriveid` (values'
+  // own netdriveid is not read); no such row: nothing changes, no error.
   void fnUpdateAssignment(std::string_view netdriveid, const AssignmentValues& values);
   void fnDeleteAssignment(std::string_view netdriveid);
   void fnDeleteObject(std::string_view name);

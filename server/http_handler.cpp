@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "directory/directory.h"
+#include "protocol/assignment_query.h"
 #include "protocol/record_text.h"
 #include "protocol/wire.h"
 #include "server/admin_allow_list.h"
@@ -32,21 +33,6 @@ HttpAnswer NotServed() { return {}; }
 HttpAnswer ServerError() { return {500, "", "", ""}; }
 HttpAnswer Forbidden() { return {403, "", "", ""}; }
 
-AssignmentValues ValuesOf(const QueryParameters& query) {
-  AssignmentValues values;
-  values.ndtype = query.fnValue(kKeyType);
-  values.ndusername = query.fnValue(kKeyUserName);
-  values.ndgroupname = query.fnValue(kKeyGroupName);
-  values.ndletter = query.fnValue(kKeyLetter);
-  values.ndpath = query.fnValue(kKeyPath);
-  values.ndcususr = query.fnValue(kKeyOwnAccount);
-  values.ndcususer = query.fnValue(kKeyOwnUserName);
-  values.ndcuspass = query.fnValue(kKeyOwnPassword);
-  values.ndenabled = query.fnValue(kKeyEnabled);
-  values.nddeleted = query.fnValue(kKeyDeleted);
-  return values;
-}
-
 // Endpoint actions. An error they raise becomes a Failed answer and a log line (see Dispatch).
 
 HttpAnswer ServeHomePage(const QueryParameters&, const HandlerContext&) { return HomePage(); }
@@ -56,12 +42,13 @@ HttpAnswer ServeDriveByUser(const QueryParameters& query, const HandlerContext& 
 }
 
 HttpAnswer ServeAddDrive(const QueryParameters& query, const HandlerContext& context) {
-  context.store.fnAddAssignment(ValuesOf(query));
+  context.store.fnAddAssignment(fnAssignmentValuesOf(query, AssignmentChange::kAdd));
   return Done();
 }
 
 HttpAnswer ServeEditDrive(const QueryParameters& query, const HandlerContext& context) {
-  context.store.fnUpdateAssignment(query.fnValue(kKeyId), ValuesOf(query));
+  const AssignmentValues values = fnAssignmentValuesOf(query, AssignmentChange::kEdit);
+  context.store.fnUpdateAssignment(values.netdriveid, values);
   return Done();
 }
 
@@ -115,11 +102,6 @@ struct Endpoint {
   std::span<const std::string_view> audited_keys = {};
 };
 
-constexpr std::string_view kAddKeys[] = {
-    kKeyType, kKeyUserName, kKeyGroupName, kKeyLetter, kKeyPath, kKeyOwnAccount, kKeyOwnUserName, kKeyOwnPassword};
-constexpr std::string_view kEditKeys[] = {
-    kKeyId, kKeyType, kKeyUserName, kKeyGroupName, kKeyLetter, kKeyPath,
-    kKeyOwnAccount, kKeyOwnUserName, kKeyOwnPassword, kKeyEnabled, kKeyDeleted};
 constexpr std::string_view kIdKey[] = {kKeyId};
 constexpr std::string_view kObjectKey[] = {kKeyObject};
 
@@ -131,9 +113,9 @@ constexpr Endpoint kEndpoints[] = {
     {kPathIndex, Access::kAnyone, ServeHomePage, RequestLane::kOther, Waits::kNever, HomePage},
     {kPathDriveByUser, Access::kAnyone, ServeDriveByUser, RequestLane::kLogon, Waits::kOnDirectory, Failed},
     {kPathAddDrive, Access::kAdministrators, ServeAddDrive, RequestLane::kOther, Waits::kLong, Failed,
-     Effect::kChanges, kAddKeys},
+     Effect::kChanges, kAssignmentKeys<AssignmentChange::kAdd>},
     {kPathEditDrive, Access::kAdministrators, ServeEditDrive, RequestLane::kOther, Waits::kLong, Failed,
-     Effect::kChanges, kEditKeys},
+     Effect::kChanges, kAssignmentKeys<AssignmentChange::kEdit>},
     {kPathDelDrive, Access::kAdministrators, ServeDelDrive, RequestLane::kOther, Waits::kLong, Failed,
      Effect::kChanges, kIdKey},
     {kPathDelObject, Access::kAdministrators, ServeDelObject, RequestLane::kOther, Waits::kLong, Failed,

@@ -382,6 +382,26 @@ TEST_F(StoreTest, BadIntegerFieldsFailAndChangeNothing) {
   EXPECT_TRUE(fnOwnRows(store_, "numeros").empty());
 }
 
+// The statements are made from the field schema; the table comes from the embedded script. Both
+// must name the same columns in the same order, each declared as its field's kind needs.
+TEST_F(StoreTest, CreatedTableHasTheSchemaFieldsInOrder) {
+  store_.fnActivarAlmacenamiento();
+  const auto columns = RawQuery(DatabasePath(), "SELECT name, type, \"notnull\" FROM pragma_table_info('tlbNetDrive')");
+  ASSERT_EQ(columns.size(), kAssignmentFieldCount);
+  for (std::size_t place = 0; place < kAssignmentFieldCount; ++place) {
+    const AssignmentColumn& field = kAssignmentSchema[place];
+    SCOPED_TRACE(std::string(field.column));
+    EXPECT_EQ(columns[place][0], std::string(field.column));
+    const std::string type = columns[place][1].value_or("");
+    if (field.kind == FieldKind::kText) {
+      EXPECT_TRUE(type.starts_with("CHAR(")) << type;
+    } else {
+      EXPECT_TRUE(type == "INTEGER" || type == "INT") << type;
+    }
+    EXPECT_EQ(columns[place][2], field.kind == FieldKind::kInteger ? "1" : "0");
+  }
+}
+
 TEST_F(StoreTest, UpdateSetsTenColumnsAndMissingRowsAreNoError) {
   store_.fnActivarAlmacenamiento();
   store_.fnAddAssignment(Values("ana", "ventas"));
@@ -389,7 +409,16 @@ TEST_F(StoreTest, UpdateSetsTenColumnsAndMissingRowsAreNoError) {
   const DriveAssignment ana = OnlyRowOf("ana");
   const DriveAssignment luis = OnlyRowOf("luis");
 
-  AssignmentValues changed{"1", "ana2", "ventas2", "Y", "\\\\other\\x", "1", "svc", "clave", "0", "1"};
+  const AssignmentValues changed{.ndtype = "1",
+                                 .ndusername = "ana2",
+                                 .ndgroupname = "ventas2",
+                                 .ndletter = "Y",
+                                 .ndpath = "\\\\other\\x",
+                                 .ndcususr = "1",
+                                 .ndcususer = "svc",
+                                 .ndcuspass = "clave",
+                                 .ndenabled = "0",
+                                 .nddeleted = "1"};
   store_.fnUpdateAssignment(std::to_string(ana.netdriveid), changed);
   const DriveAssignment row = OnlyRowOf("ana2");
   EXPECT_EQ(row.netdriveid, ana.netdriveid);

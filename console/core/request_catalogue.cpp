@@ -1,7 +1,6 @@
 #include "console/core/request_catalogue.h"
 
-#include <utility>
-
+#include "protocol/assignment_query.h"
 #include "protocol/url_text.h"
 #include "protocol/wire.h"
 #include "text/text_rules.h"
@@ -12,37 +11,36 @@ std::string fnReadAllUrl(std::string_view host) { return fnRequestUrl(host, kSer
 
 namespace {
 
-// The query pairs an add or edit request carries for `assignment`, encoded, without "?".
-std::string AssignmentQuery(const NewAssignment& assignment) {
+// The fields an add or edit request carries for `assignment`, as text.
+AssignmentValues ValuesOf(const NewAssignment& assignment) {
   const std::string name = fnLowerAscii(fnTrim(assignment.name));
   const std::string own_user = fnTrim(assignment.own_user_name);
   const bool has_own_account = !own_user.empty();
-  const std::pair<std::string_view, std::string> pairs[] = {
-      {kKeyType, assignment.for_group ? "1" : "0"},
-      {kKeyUserName, name},
-      {kKeyGroupName, name},
-      {kKeyLetter, fnTrim(assignment.letter)},
-      {kKeyPath, fnTrim(assignment.path)},
-      {kKeyOwnAccount, has_own_account ? "1" : "0"},
-      {kKeyOwnUserName, own_user},
-      {kKeyOwnPassword, has_own_account ? fnTrim(assignment.own_password) : std::string()}};
-  std::string query;
-  for (const auto& [key, value] : pairs) {
-    if (!query.empty()) query += '&';
-    query += std::string(key) + "=" + fnPercentEncode(value);
-  }
-  return query;
+  AssignmentValues values;
+  values.ndtype = assignment.for_group ? "1" : "0";
+  values.ndusername = name;
+  values.ndgroupname = name;
+  values.ndletter = fnTrim(assignment.letter);
+  values.ndpath = fnTrim(assignment.path);
+  values.ndcususr = has_own_account ? "1" : "0";
+  values.ndcususer = own_user;
+  values.ndcuspass = has_own_account ? fnTrim(assignment.own_password) : std::string();
+  return values;
 }
 
 }  // namespace
 
 std::string fnAddDriveUrl(std::string_view host, const NewAssignment& assignment) {
-  return fnRequestUrl(host, kServerPort, kPathAddDrive) + "?" + AssignmentQuery(assignment);
+  return fnRequestUrl(host, kServerPort, kPathAddDrive) + "?" +
+         fnAssignmentQuery(ValuesOf(assignment), AssignmentChange::kAdd);
 }
 
 std::string fnEditDriveUrl(std::string_view host, std::string_view id, const NewAssignment& assignment) {
-  return fnRequestUrl(host, kServerPort, kPathEditDrive, {{kKeyId, fnTrim(id)}}) + "&" + AssignmentQuery(assignment) +
-         "&" + std::string(kKeyEnabled) + "=1&" + std::string(kKeyDeleted) + "=0";
+  AssignmentValues values = ValuesOf(assignment);
+  values.netdriveid = fnTrim(id);
+  values.ndenabled = "1";
+  values.nddeleted = "0";
+  return fnRequestUrl(host, kServerPort, kPathEditDrive) + "?" + fnAssignmentQuery(values, AssignmentChange::kEdit);
 }
 
 std::string fnDrivesByUserUrl(std::string_view host, std::string_view user_name) {

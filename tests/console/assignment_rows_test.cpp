@@ -1,4 +1,4 @@
-// Reading the list answer into rows, and the assignment list built from them.
+// The table of the rows read from the list answer, and the assignment list built from them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,40 +9,6 @@
 
 namespace tessary {
 namespace {
-
-TEST(AssignmentRows, ReadsWholeRowsAndNamesThePiecesThatAreNone) {
-  struct Case {
-    std::string body;
-    std::vector<std::string> ids;
-    std::vector<std::string> unreadable;
-  };
-  const std::vector<Case> cases = {
-      {"", {}, {}},
-      {" \r\n", {}, {}},
-      {"1;0;ana;ana;K;\\\\fs\\a;0;;;1;0|", {"1"}, {}},
-      {" 1 ; 0 ;ana;ana;K; \\\\fs\\a ;0;;;1;0 |\r\n12345;1;g;g;L;p;1;u;pw;1;0|", {"1", "12345"}, {}},
-      // A password holding "|" and ";": neither piece is a row, and the row after it still is.
-      {"7;0;ana;ana;K;p;1;u;a;b|c;1;0|8;0;bob;bob;L;q;0;;;1;0|", {"8"}, {"id 7", "position 2"}},
-      // An id that is no decimal number, and a piece of ten fields.
-      {"x1;0;a;a;K;p;0;;;1;0|9;0;a;a;K;p;0;;;1|", {}, {"position 1", "id 9"}},
-      {"-3;0;a;a;K;p;0;;;1;0|", {}, {"position 1"}},
-      {"99999999999999999999;0;a;a;K;p;0;;;1;0|", {}, {"position 1"}},
-      // Number fields must be numbers; enabled and deleted may be empty (NULL).
-      {"4;user;a;a;K;p;0;;;1;0|5;0;a;a;K;p;yes;;;1;0|6;0;a;a;K;p;0;;;;|", {"6"}, {"id 4", "id 5"}},
-  };
-  for (const Case& each : cases) {
-    const AssignmentRows read = fnReadAssignmentRows(each.body);
-    std::vector<std::string> ids;
-    for (const DriveAssignment& row : read.rows) ids.push_back(std::to_string(row.netdriveid));
-    EXPECT_EQ(ids, each.ids) << each.body;
-    EXPECT_EQ(read.unreadable, each.unreadable) << each.body;
-  }
-  const AssignmentRows one = fnReadAssignmentRows(" 1 ; 0 ;ana;ana;K; \\\\fs\\a ;0;;;1;0 |");
-  ASSERT_EQ(one.rows.size(), 1u);
-  EXPECT_EQ(one.rows[0].netdriveid, 1);
-  EXPECT_EQ(one.rows[0].ndpath, "\\\\fs\\a");
-  EXPECT_EQ(one.rows[0].nddeleted, 0);
-}
 
 TEST(AssignmentRows, TableKeepsGroupNameOrderAndArrivalWithinOne) {
   TAssignmentTable table;

@@ -41,6 +41,13 @@ TEST(RequestCatalogue, AddRequestKeepsEveryOddValueInItsOwnKey) {
   }
 }
 
+// An edit carries the row's id first, the add request's values, then the row left in force.
+TEST(RequestCatalogue, EditRequestNamesTheRowAndKeepsItInForce) {
+  EXPECT_EQ(fnEditDriveUrl("srv", " 12 ", {true, " Sales ", "M", "\\\\fs\\s 1", "dom\\svc", " p w "}),
+            "http://srv:2560/editdrive.html?id=12&tipo=1&username=sales&groupname=sales&letra=M&ruta=%5C%5Cfs%5Cs%201"
+            "&ouser=1&ousername=dom%5Csvc&ouserpass=p%20w&enabled=1&deleted=0");
+}
+
 TEST(RequestCatalogue, OtherRequestsEncodeTheirOneValue) {
   EXPECT_EQ(fnReadAllUrl("srv"), "http://srv:2560/getall.html");
   EXPECT_EQ(fnClearStoreUrl("srv"), "http://srv:2560/cleardb.html");

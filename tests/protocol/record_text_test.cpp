@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "protocol/wire.h"
+#include "text/text_rules.h"
 
 namespace tessary {
 namespace {
@@ -89,6 +92,70 @@ TEST(RecordText, ReadsWhatItWrites) {
   EXPECT_EQ(list.records[1].size(), 8u);
   EXPECT_EQ(list.records[1][kRecordPathField], "\\\\fs\\k ");
   EXPECT_TRUE(list.records[2].empty());
+}
+
+TEST(AssignmentRows, ReadsWholeRowsAndNamesThePiecesThatAreNone) {
+  struct Case {
+    std::string body;
+    std::vector<std::string> ids;
+    std::vector<std::string> unreadable;
+  };
+  const std::vector<Case> cases = {
+      {"", {}, {}},
+      {" \r\n", {}, {}},
+      {"1;0;ana;ana;K;\\\\fs\\a;0;;;1;0|", {"1"}, {}},
+      {" 1 ; 0 ;ana;ana;K; \\\\fs\\a ;0;;;1;0 |\r\n12345;1;g;g;L;p;1;u;pw;1;0|", {"1", "12345"}, {}},
+      // A password holding "|" and ";": neither piece is a row, and the row after it still is.
+      {"7;0;ana;ana;K;p;1;u;a;b|c;1;0|8;0;bob;bob;L;q;0;;;1;0|", {"8"}, {"id 7", "position 2"}},
+      // An id that is no decimal number, and a piece of ten fields.
+      {"x1;0;a;a;K;p;0;;;1;0|9;0;a;a;K;p;0;;;1|", {}, {"position 1", "id 9"}},
+      {"-3;0;a;a;K;p;0;;;1;0|", {}, {"position 1"}},
+      {"99999999999999999999;0;a;a;K;p;0;;;1;0|", {}, {"position 1"}},
+      // Number fields must be numbers; enabled and deleted may be empty (NULL).
+      {"4;user;a;a;K;p;0;;;1;0|5;0;a;a;K;p;yes;;;1;0|6;0;a;a;K;p;0;;;;|", {"6"}, {"id 4", "id 5"}},
+  };
+  for (const Case& each : cases) {
+    const AssignmentRows read = fnReadAssignmentRows(each.body);
+    std::vector<std::string> ids;
+    for (const DriveAssignment& row : read.rows) ids.push_back(std::to_string(row.netdriveid));
+    EXPECT_EQ(ids, each.ids) << each.body;
+    EXPECT_EQ(read.unreadable, each.unreadable) << each.body;
+  }
+  const AssignmentRows one = fnReadAssignmentRows(" 1 ; 0 ;ana;ana;K; \\\\fs\\a ;0;;;1;0 |");
+  ASSERT_EQ(one.rows.size(), 1u);
+  EXPECT_EQ(one.rows[0].netdriveid, 1);
+  EXPECT_EQ(one.rows[0].ndpath, "\\\\fs\\a");
+  EXPECT_EQ(one.rows[0].nddeleted, 0);
+}
+
+// Whatever the server writes as a full record, the console reads back as that row: the text fields
+// trimmed, the password whole, a NULL state field NULL again.
+TEST(AssignmentRows, ReadsBackWhatTheFullRecordWrites) {
+  std::mt19937 random(24);
+  const std::vector<std::string> texts = {"",          " ",   "ana", " \tana luis ", "\\\\fs01\\ventas 2026",
+                                          "o'brien \"x\"", "K",   "\xC3\xB1" "and\xC3\xBA ", std::string(600, 'p')};
+  const std::vector<std::int64_t> numbers = {0, 1, -1, 42, std::numeric_limits<std::int64_t>::max(),
+                                             std::numeric_limits<std::int64_t>::min()};
+  const auto text = [&] { return texts[random() % texts.size()]; };
+  const auto number = [&] { return numbers[random() % numbers.size()]; };
+  const auto state = [&]() -> std::optional<std::int64_t> {
+    if (random() % 3 == 0) return std::nullopt;
+    return number();
+  };
+  for (int i = 0; i < 300; ++i) {
+    DriveAssignment row{static_cast<std::int64_t>(random() % 1'000'000), number(), text(), text(), text(), text(),
+                        number(), text(), text(), state(), state()};
+    DriveAssignment expected = row;
+    for (std::string* trimmed :
+         {&expected.ndusername, &expected.ndgroupname, &expected.ndletter, &expected.ndpath, &expected.ndcususer}) {
+      *trimmed = fnTrim(*trimmed);
+    }
+    const std::string record = fnFullRecordText(row);
+    const AssignmentRows read = fnReadAssignmentRows(record);
+    EXPECT_TRUE(read.unreadable.empty()) << record;
+    ASSERT_EQ(read.rows.size(), 1u) << record;
+    EXPECT_TRUE(read.rows[0] == expected) << record;
+  }
 }
 
 TEST(RecordText, ReadsAtMostTheGivenNumberOfRecords) {

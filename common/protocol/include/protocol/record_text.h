@@ -1,6 +1,7 @@
 #pragma once
 // Assignments as they travel in answers: fields joined by ";", each record closed by "|". A field's
-// own text is not escaped. The server writes them; the client and the console read them.
+// own text is not escaped. The server writes them; the client and the console read them. Which
+// fields a record holds, and in which order, is kAssignmentSchema's.
 
 #include <cstddef>
 #include <optional>
@@ -42,11 +43,18 @@ std::string fnDriveListText(std::string_view records);
 std::optional<char> fnUncarriableCharacter(std::string_view value);
 
 // Where full and group records agree: the fields a drive list reader needs.
-inline constexpr std::size_t kRecordIdField = 0;
-inline constexpr std::size_t kRecordTypeField = 1;
-inline constexpr std::size_t kRecordGroupNameField = 3;
-inline constexpr std::size_t kRecordLetterField = 4;
-inline constexpr std::size_t kRecordPathField = 5;
+inline constexpr std::size_t kRecordIdField = fnFieldPlace("netdriveid");
+inline constexpr std::size_t kRecordTypeField = fnFieldPlace("ndtype");
+inline constexpr std::size_t kRecordGroupNameField = fnFieldPlace("ndgroupname");
+inline constexpr std::size_t kRecordLetterField = fnFieldPlace("ndletter");
+inline constexpr std::size_t kRecordPathField = fnFieldPlace("ndpath");
+// A group record leaves fields out, so these hold for it only while every field before them is in it.
+static_assert([] {
+  for (std::size_t place = 0; place <= kRecordPathField; ++place) {
+    if (!kAssignmentSchema[place].in_group_record) return false;
+  }
+  return true;
+}());
 
 struct DriveListRecords {
   bool valid = false;                   // the body opens with the drive list token
@@ -57,5 +65,19 @@ struct DriveListRecords {
 // its next `max_records` pieces between record ends become records (whatever follows is dropped),
 // each split into its fields. An invalid body has no records.
 DriveListRecords fnReadDriveList(std::string_view body, int max_records);
+
+struct AssignmentRows {
+  std::vector<DriveAssignment> rows;  // in the answer's order
+  // Pieces that are no row: not exactly the fields of a full record, no decimal id, or a field of
+  // an integer kind that is no integer (an optional one may be empty). Each is named by its id when
+  // it starts with one ("id 12"), else by its place in the answer ("position 3"). A value holding
+  // ";" or "|" (which the server sends without escape) makes such pieces.
+  std::vector<std::string> unreadable;
+};
+
+// Reads the full records of a list answer (getall): trims the body, splits it into records at every
+// "|" (the empty piece behind the last one is no record), each trimmed record into fields at every
+// ";", each field trimmed but a secret. Text fields are kept as they are, whatever their length.
+AssignmentRows fnReadAssignmentRows(std::string_view body);
 
 }  // namespace tessary

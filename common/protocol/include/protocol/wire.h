@@ -21,19 +21,20 @@ inline constexpr std::string_view kPathDelObject = "/delobject.html";
 inline constexpr std::string_view kPathClearDb = "/cleardb.html";
 inline constexpr std::string_view kPathGetAll = "/getall.html";
 
-// Query keys; the server matches them without regard to ASCII case.
-inline constexpr std::string_view kKeyId = "id";                   // netdriveid
+// Query keys; the server matches them without regard to ASCII case. Which field of an assignment
+// each carries: kAssignmentSchema (drive_assignment.h).
+inline constexpr std::string_view kKeyId = "id";
 inline constexpr std::string_view kKeyObject = "obj";              // a user or group name
-inline constexpr std::string_view kKeyType = "tipo";               // ndtype
-inline constexpr std::string_view kKeyUserName = "username";       // ndusername
-inline constexpr std::string_view kKeyGroupName = "groupname";     // ndgroupname
-inline constexpr std::string_view kKeyLetter = "letra";            // ndletter
-inline constexpr std::string_view kKeyPath = "ruta";               // ndpath
-inline constexpr std::string_view kKeyOwnAccount = "ouser";        // ndcususr
-inline constexpr std::string_view kKeyOwnUserName = "ousername";   // ndcususer
-inline constexpr std::string_view kKeyOwnPassword = "ouserpass";   // ndcuspass
-inline constexpr std::string_view kKeyEnabled = "enabled";         // ndenabled
-inline constexpr std::string_view kKeyDeleted = "deleted";         // nddeleted
+inline constexpr std::string_view kKeyType = "tipo";
+inline constexpr std::string_view kKeyUserName = "username";
+inline constexpr std::string_view kKeyGroupName = "groupname";
+inline constexpr std::string_view kKeyLetter = "letra";
+inline constexpr std::string_view kKeyPath = "ruta";
+inline constexpr std::string_view kKeyOwnAccount = "ouser";
+inline constexpr std::string_view kKeyOwnUserName = "ousername";
+inline constexpr std::string_view kKeyOwnPassword = "ouserpass";
+inline constexpr std::string_view kKeyEnabled = "enabled";
+inline constexpr std::string_view kKeyDeleted = "deleted";
 
 // The whole body of every successful changing request (add, edit, delete, clear).
 inline constexpr std::string_view kDoneToken = "OKRWBGU9497|JTI-PJ";
