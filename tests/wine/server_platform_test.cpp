@@ -241,7 +241,7 @@ TEST(StoreOnWinSqlite, OpensOrFailsCleanly) {
 
 // A machine in no domain, as under Wine (whose ADSI answers E_NOTIMPL or E_FAIL): the domain facts
 // stay empty without an error escaping, a user has no groups, and listing a domain is an error. A
-// domain member is checked by hand instead (see the README).
+// domain member is checked by hand instead (see docs/windows.md).
 class DirectoryOutsideADomain : public testing::Test {
  protected:
   void SetUp() override {
