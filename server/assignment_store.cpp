@@ -1,8 +1,6 @@
 #include "server/assignment_store.h"
 
-#include <algorithm>
 #include <charconv>
-#include <deque>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -12,6 +10,8 @@
 
 #include "server/group_rows_cache.h"
 #include "server/password_cipher.h"
+#include "server/password_key.h"
+#include "server/reading_connections.h"
 #include "server/sqlite_database.h"
 #include "settings/resources.h"
 #include "system/archivo_log.h"
@@ -91,13 +91,6 @@ const SchemaStatements& fnStatements() {
 constexpr std::string_view kDeleteOne = "DELETE FROM tlbNetDrive WHERE netdriveid=?1";
 constexpr std::string_view kDeleteObject = "DELETE FROM tlbNetDrive WHERE (ndusername=?1) OR (ndgroupname=?1)";
 constexpr std::string_view kDeleteAll = "DELETE FROM MAIN.[tlbNetDrive]";
-constexpr std::string_view kSelectPasswords = "SELECT ndcuspass FROM tlbNetDrive WHERE ndcuspass <> ''";
-// Changes whenever another connection has committed since this one last read (GroupRowsCache).
-constexpr std::string_view kDataVersion = "PRAGMA data_version";
-// A read transaction: the statements between them see one state of the file.
-constexpr std::string_view kBegin = "BEGIN";
-constexpr std::string_view kCommit = "COMMIT";
-
 // An integer field as received: an optional minus sign and decimal digits, within 64 bits.
 std::int64_t fnParseInteger(std::string_view field, std::string_view text) {
   const std::string_view digits = text.starts_with('-') ? text.substr(1) : text;
@@ -110,26 +103,6 @@ std::int64_t fnParseInteger(std::string_view field, std::string_view text) {
   }
   throw EStoreError("The value of " + std::string(field) + " is not a valid integer");
 }
-
-// What an open store can do with passwords; fixed when it is opened.
-struct PasswordKey {
-  const PasswordCipher* cipher;  // null: no key could be loaded
-  std::string_view problem;      // what is wrong with the key; empty when nothing is
-
-  // An empty password has nothing to hide and is kept as empty text, so it needs no key. No other
-  // is sealed under a key that is wrong: the store would then hold values under two keys.
-  std::string fnSeal(std::string_view plain) const {
-    if (plain.empty()) return "";
-    if (!problem.empty()) throw EStoreError("No password can be sealed: " + std::string(problem));
-    return cipher->fnSeal(plain);
-  }
-
-  // A key that is not the sealing one is still tried: each value that does not open fails alone.
-  const PasswordCipher& fnOpener() const {
-    if (cipher == nullptr) throw EStoreError("No password can be opened: " + std::string(problem));
-    return *cipher;
-  }
-};
 
 // The values `change` carries, checked and ready to bind: the integers parsed, the secret sealed.
 // Throws EStoreError before anything runs.
@@ -231,7 +204,10 @@ std::unique_ptr<SqliteDatabase> fnCreateDatabase(const std::string& path, std::u
 
 struct AssignmentStore::Impl {
   Impl(std::string dir, TArchivoLog& log_file, std::uint64_t wal_size_limit)
-      : system_dir(std::move(dir)), log(log_file), wal_limit(wal_size_limit) {}
+      : system_dir(std::move(dir)),
+        log(log_file),
+        wal_limit(wal_size_limit),
+        readers(DatabasePath(), kBusyTimeoutMs) {}
 
   // The connections and the key of an open store; they stay until the store is destroyed.
   struct Open {
@@ -243,98 +219,6 @@ struct AssignmentStore::Impl {
     if (!writer) throw EStoreError(failure);
     return Open{*writer, PasswordKey{cipher.get(), key_problem}};
   }
-
-  // A reading connection and the statements prepared on it so far, kept for the next reader: the
-  // same few statements run again and again, and preparing one costs more than running it.
-  struct ReadingConnection {
-    explicit ReadingConnection(const std::string& path) : database(path, kBusyTimeoutMs) {
-      // Readers are many and mostly scan or look up by index: the system's file cache serves
-      // them as well, and each connection's own cache would otherwise grow to 2 MiB. No memory
-      // map (mmap_size): measured on logons, it saved the read calls but not server time, counts
-      // the mapped file in the process's memory, and on Windows keeps the file from shrinking.
-      database.fnExecute("PRAGMA cache_size=-512");
-    }
-
-    // Reset when handed out: a statement left mid-way would hold the file's state as it was. The
-    // reference stays valid while the connection lives.
-    SqliteStatement& fnStatement(std::string_view sql) {
-      for (auto& [text, statement] : statements) {
-        if (text == sql) {
-          statement.fnReset();
-          return statement;
-        }
-      }
-      return statements.emplace_back(sql, database.fnPrepare(sql)).second;
-    }
-
-    SqliteDatabase database;
-    std::deque<std::pair<std::string_view, SqliteStatement>> statements;  // ended before the database
-    GroupRowsCache group_rows;
-  };
-
-  // A reading connection used by one thread at a time, returned to the idle list afterwards.
-  class Reader {
-   public:
-    explicit Reader(Impl& impl) : impl_(impl) {
-      {
-        const std::lock_guard<std::mutex> lock(impl_.mutex);
-        if (!impl_.idle_readers.empty()) {
-          connection_ = std::move(impl_.idle_readers.back());
-          impl_.idle_readers.pop_back();
-          return;
-        }
-      }
-      connection_ = std::make_unique<ReadingConnection>(impl_.DatabasePath());
-    }
-    ~Reader() {
-      if (!connection_) return;
-      fnResetStatements();
-      const std::lock_guard<std::mutex> lock(impl_.mutex);
-      impl_.idle_readers.push_back(std::move(connection_));
-    }
-    // Closes the connection instead of keeping it for the next reader.
-    void fnDiscard() { connection_.reset(); }
-    // Ends what every statement was in the middle of, releasing the rows it held.
-    void fnResetStatements() {
-      for (auto& entry : connection_->statements) entry.second.fnReset();
-    }
-    Reader(const Reader&) = delete;
-    Reader& operator=(const Reader&) = delete;
-    // `sql` prepared on this connection; `sql` must outlive the store (a constant).
-    SqliteStatement& statement(std::string_view sql) { return connection_->fnStatement(sql); }
-    // The group rows read on this connection, made good for the state the open read transaction sees.
-    GroupRowsCache& group_rows() {
-      SqliteStatement& version = statement(kDataVersion);
-      version.fnStep();
-      connection_->group_rows.fnUseVersion(version.fnColumnInt64(0));
-      version.fnReset();
-      return connection_->group_rows;
-    }
-
-   private:
-    Impl& impl_;
-    std::unique_ptr<ReadingConnection> connection_;
-  };
-
-  // One read transaction on `reader`, ended when this is destroyed: every statement run meanwhile
-  // sees the same rows. Declared after the reader, so that it ends first.
-  class ReadTransaction {
-   public:
-    explicit ReadTransaction(Reader& reader) : reader_(reader) { reader_.statement(kBegin).fnStep(); }
-    ~ReadTransaction() {
-      reader_.fnResetStatements();  // a statement left mid-way, by an error, would keep the transaction's view
-      try {
-        reader_.statement(kCommit).fnStep();
-      } catch (const std::exception&) {
-        reader_.fnDiscard();  // still inside the transaction: of no use to the next reader
-      }
-    }
-    ReadTransaction(const ReadTransaction&) = delete;
-    ReadTransaction& operator=(const ReadTransaction&) = delete;
-
-   private:
-    Reader& reader_;
-  };
 
   // Runs `bind` on the prepared `sql` and executes it on the one writing connection.
   template <typename Bind>
@@ -367,43 +251,6 @@ struct AssignmentStore::Impl {
 
   std::string DatabasePath() const { return system_dir + kDatabaseFileName; }
 
-  // The key's state after loading it for `database`. A missing key is made only while the store
-  // holds no sealed value: beside sealed values a new key would leave them unreadable for good.
-  struct KeyState {
-    std::unique_ptr<PasswordCipher> cipher;
-    std::string problem;  // empty: the key is there and opens the sealed values
-    std::size_t sealed_count = 0;
-  };
-  KeyState fnLoadKey(SqliteDatabase& database) const {
-    std::vector<std::string> sealed;
-    SqliteStatement passwords = database.fnPrepare(kSelectPasswords);
-    while (passwords.fnStep()) {
-      std::string value(passwords.fnColumnView(0));
-      if (PasswordCipher::fniIsSealed(value)) sealed.push_back(std::move(value));
-    }
-    KeyState state;
-    state.sealed_count = sealed.size();
-    try {
-      state.cipher = std::make_unique<PasswordCipher>(system_dir, sealed.empty() ? KeyCreation::kAllowed
-                                                                                 : KeyCreation::kForbidden);
-    } catch (const std::exception& error) {
-      state.problem = error.what();
-      return state;
-    }
-    const auto opens = [&](const std::string& value) {
-      try {
-        state.cipher->fnUnseal(value);
-        return true;
-      } catch (const EPasswordError&) {
-        return false;
-      }
-    };
-    if (!sealed.empty() && std::none_of(sealed.begin(), sealed.end(), opens)) {
-      state.problem = PasswordCipher::fnKeyName(system_dir) + " does not open the store's sealed passwords";
-    }
-    return state;
-  }
-
   // Opens the database and loads the key. Returns a line for the log when the key is not usable,
   // else empty text.
   std::string fnOpenFiles() {
@@ -420,46 +267,39 @@ struct AssignmentStore::Impl {
     } else {
       database = fnCreateDatabase(path, wal_limit);
     }
-    KeyState key = fnLoadKey(*database);
+    KeyState key = fnLoadKey(*database, system_dir);
     const std::lock_guard<std::mutex> lock(mutex);
     cipher = std::move(key.cipher);
     key_problem = key.problem;
     writer = std::move(database);
-    if (key.problem.empty()) return "";
-    std::string report = key.problem + ". ";
-    if (key.sealed_count > 0) {
-      report += "The store holds " + std::to_string(key.sealed_count) +
-                " sealed passwords, kept as they are; no new key was made. ";
-    }
-    return report + PasswordCipher::fnKeyRemedy(system_dir) +
-           " and restart the service. Until then getall and the changes that give a password fail; "
-           "everything else works.";
+    return fnKeyRepairText(key, system_dir);
   }
 
   const std::string system_dir;
   TArchivoLog& log;
   const std::uint64_t wal_limit;
 
-  std::mutex mutex;  // guards the five members below
+  std::mutex mutex;  // guards the four members below
   std::string failure = "The local database is not open";
   std::unique_ptr<PasswordCipher> cipher;  // null when no key could be loaded
   std::string key_problem;                 // empty when the key is there and right
   std::unique_ptr<SqliteDatabase> writer;  // null until the store is open; used under writer_mutex
-  std::vector<std::unique_ptr<ReadingConnection>> idle_readers;
 
   std::mutex writer_mutex;  // one modifying statement at a time
+
+  ReadingConnectionPool readers;
 };
 
 struct ActiveRowCursor::State {
   explicit State(AssignmentStore::Impl& impl)
       : opener(impl.fnOpened().key.fnOpener()),
-        reader(impl),
+        reader(impl.readers),
         transaction(reader),  // for the cursor's life: every pass sees the same rows
-        statement(&reader.statement(fnStatements().select_active)) {}
+        statement(&reader.fnStatement(fnStatements().select_active)) {}
 
   PasswordOpener opener;
-  AssignmentStore::Impl::Reader reader;
-  AssignmentStore::Impl::ReadTransaction transaction;
+  PooledReader reader;
+  ReadTransaction transaction;
   SqliteStatement* statement;
   bool at_end = false;
   std::string password;  // the current row's, opened
@@ -536,18 +376,18 @@ void AssignmentStore::fnReadLogonRows(std::string_view user_name, const std::vec
     // otherwise take and release the file's read lock once per group. One statement alone reads
     // one view already and needs none. A group's rows are read once per state of the store and
     // connection: later logons take them from the connection's cache.
-    Impl::Reader reader(*impl_);
-    std::optional<Impl::ReadTransaction> transaction;
+    PooledReader reader(impl_->readers);
+    std::optional<ReadTransaction> transaction;
     if (!group_names.empty()) transaction.emplace(reader);
-    GroupRowsCache* cache = group_names.empty() ? nullptr : &reader.group_rows();
-    SqliteStatement& own = reader.statement(fnStatements().select_by_user);
+    GroupRowsCache* cache = group_names.empty() ? nullptr : &reader.fnGroupRows();
+    SqliteStatement& own = reader.fnStatement(fnStatements().select_by_user);
     own.fnBindText(1, user_name);
     while (own.fnStep()) visit(fnViewRow(own), LogonRowSource::kOwn);
     for (const std::string& name : group_names) {
       const std::vector<DriveAssignment>* rows = cache->fnFind(name);
       std::vector<DriveAssignment> read;
       if (rows == nullptr) {
-        SqliteStatement& group = reader.statement(fnStatements().select_active_by_group);
+        SqliteStatement& group = reader.fnStatement(fnStatements().select_active_by_group);
         group.fnBindText(1, name);
         while (group.fnStep()) read.push_back(fnAssignmentOf(fnViewRow(group)));
         rows = GroupRowsCache::fnKeeps(read.size()) ? &cache->fnKeep(name, std::move(read)) : &read;
