@@ -1,5 +1,5 @@
-// Answers as the logon client and the console read them: the record reader, and the client's drive
-// list over it.
+// Answers as the logon client and the console read them: the drive list reader and the client's
+// drive list over it, and the full-record reader of the list answer.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,6 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const tessary::DriveListRecords list = tessary::fnReadDriveList(body, most);
     TESSARY_FUZZ_CHECK(list.valid || list.records.empty());
     TESSARY_FUZZ_CHECK(most == 0 || list.records.size() <= static_cast<std::size_t>(most));
+  }
+
+  // Every row the full-record reader takes, written again, reads back as the same row.
+  for (const tessary::DriveAssignment& row : tessary::fnReadAssignmentRows(body).rows) {
+    const tessary::AssignmentRows again = tessary::fnReadAssignmentRows(tessary::fnFullRecordText(row));
+    TESSARY_FUZZ_CHECK(again.unreadable.empty() && again.rows.size() == 1 && again.rows[0] == row);
   }
 
   tessary::TQELNetworkDriveInt drives("ana", "server");
