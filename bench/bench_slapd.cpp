@@ -17,7 +17,7 @@
 #include <string>
 
 #include "bench/bench_accounts.h"
-#include "server/signal_wait.h"
+#include "server/service/signal_wait.h"
 #include "tests/directory/slapd_server.h"
 #include "tests/directory/test_directories.h"
 

@@ -23,8 +23,8 @@
 
 #include "directory/file_directory.h"
 #include "directory/ldap_directory.h"
-#include "server/assignment_store.h"
-#include "server/drive_resolution.h"
+#include "server/store/assignment_store.h"
+#include "server/http/drive_resolution.h"
 #include "system/archivo_log.h"
 #include "tests/directory/slapd_server.h"
 #include "tests/directory/test_directories.h"

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "bench/bench_accounts.h"
-#include "server/assignment_store.h"
+#include "server/store/assignment_store.h"
 #include "system/archivo_log.h"
 
 namespace tessary::bench {

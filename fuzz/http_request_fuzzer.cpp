@@ -12,7 +12,7 @@
 
 #include "fuzz_check.h"
 #include "protocol/url_text.h"
-#include "server/http_request.h"
+#include "server/http/http_request.h"
 #include "text/text_rules.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // TessarySvr: registers itself with the service manager ("/install", "/uninstall", "/silent") or,
 // without switches, runs as the service until the service manager stops it.
-#include "server/service_host.h"
-#include "server/service_module.h"
+#include "server/service/service_host.h"
+#include "server/service/service_module.h"
 
 int main(int argc, char* argv[]) {
   tessary::TSrvTessarySrv service;

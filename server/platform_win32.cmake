@@ -9,9 +9,9 @@ endif()
 file(MAKE_DIRECTORY "${boost_include}")
 file(CREATE_LINK "/usr/include/boost" "${boost_include}/boost" SYMBOLIC)
 
-# SQLite is the system's winsqlite3.dll, delay-loaded (see sqlite_api_win32.cpp) through an import
-# library that dlltool makes from our list of its functions; winsqlite3/ holds their declarations.
-set(winsqlite3_def "${CMAKE_CURRENT_SOURCE_DIR}/winsqlite3/winsqlite3.def")
+# SQLite is the system's winsqlite3.dll, delay-loaded (see store/sqlite_api_win32.cpp) through an import
+# library that dlltool makes from our list of its functions; store/winsqlite3/ holds their declarations.
+set(winsqlite3_def "${CMAKE_CURRENT_SOURCE_DIR}/store/winsqlite3/winsqlite3.def")
 set(winsqlite3_lib "${CMAKE_CURRENT_BINARY_DIR}/libwinsqlite3_delay.a")
 string(REGEX REPLACE "windres$" "dlltool" default_dlltool "${CMAKE_RC_COMPILER}")
 find_program(TESSARY_DLLTOOL NAMES "${default_dlltool}" x86_64-w64-mingw32-dlltool REQUIRED)
@@ -35,7 +35,7 @@ file(CONFIGURE OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/winsqlite3/winsqlite3_functio
 add_library(tessary_server_platform INTERFACE)
 add_dependencies(tessary_server_platform tessary_winsqlite3_import)
 target_include_directories(tessary_server_platform BEFORE INTERFACE
-  "${CMAKE_CURRENT_SOURCE_DIR}/winsqlite3" "${CMAKE_CURRENT_BINARY_DIR}/winsqlite3")
+  "${CMAKE_CURRENT_SOURCE_DIR}/store/winsqlite3" "${CMAKE_CURRENT_BINARY_DIR}/winsqlite3")
 target_include_directories(tessary_server_platform SYSTEM INTERFACE "${boost_include}")
 target_link_libraries(tessary_server_platform INTERFACE
   "${winsqlite3_lib}" delayimp  # the import library and mingw-w64's helper that binds its calls

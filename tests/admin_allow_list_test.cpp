@@ -1,4 +1,4 @@
-#include "server/admin_allow_list.h"
+#include "server/http/admin_allow_list.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "server/assignment_store.h"
+#include "server/store/assignment_store.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "server/group_rows_cache.h"
-#include "server/password_cipher.h"
+#include "server/store/group_rows_cache.h"
+#include "server/store/password_cipher.h"
 #include "system/archivo_log.h"
 #include "tests/log_messages.h"
 #include "tests/logon_rows.h"

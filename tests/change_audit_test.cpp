@@ -1,4 +1,4 @@
-#include "server/change_audit.h"
+#include "server/http/change_audit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "server/drive_resolution.h"
+#include "server/http/drive_resolution.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "directory/directory.h"
 #include "directory/file_directory.h"
-#include "server/http_handler.h"
+#include "server/http/http_handler.h"
 #include "tests/file_bytes.h"
 #include "tests/store_fixture.h"
 

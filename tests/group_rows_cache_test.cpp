@@ -1,4 +1,4 @@
-#include "server/group_rows_cache.h"
+#include "server/store/group_rows_cache.h"
 
 #include <gtest/gtest.h>
 

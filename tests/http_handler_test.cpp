@@ -1,4 +1,4 @@
-#include "server/http_handler.h"
+#include "server/http/http_handler.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "directory/directory.h"
-#include "server/admin_allow_list.h"
-#include "server/password_cipher.h"
-#include "server/value_rules.h"
+#include "server/http/admin_allow_list.h"
+#include "server/store/password_cipher.h"
+#include "server/http/value_rules.h"
 #include "text/text_rules.h"
 #include "tests/file_bytes.h"
 #include "tests/sqlite_raw.h"

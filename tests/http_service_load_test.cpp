@@ -14,8 +14,8 @@
 
 #include "directory/directory.h"
 #include "protocol/record_text.h"
-#include "server/http_handler.h"
-#include "server/http_server.h"
+#include "server/http/http_handler.h"
+#include "server/http/http_server.h"
 #include "tests/gate.h"
 #include "tests/raw_http_client.h"
 #include "tests/server_answer.h"

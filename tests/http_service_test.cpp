@@ -1,6 +1,6 @@
 // The whole server started in-process on a loopback port, with its real store and log in a fresh
 // system folder, spoken to over sockets.
-#include "server/service_module.h"
+#include "server/service/service_module.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "server/http_server.h"
+#include "server/http/http_server.h"
 #include "system/archivo_log.h"
 #include "tests/file_bytes.h"
 #include "tests/log_messages.h"

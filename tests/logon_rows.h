@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "server/assignment_store.h"
+#include "server/store/assignment_store.h"
 
 namespace tessary {
 

@@ -1,4 +1,4 @@
-#include "server/password_cipher.h"
+#include "server/store/password_cipher.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

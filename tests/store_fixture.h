@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "server/assignment_store.h"
+#include "server/store/assignment_store.h"
 #include "system/archivo_log.h"
 #include "tests/log_messages.h"
 #include "tests/logon_rows.h"

@@ -1,4 +1,4 @@
-#include "server/thread_priority.h"
+#include "server/http/thread_priority.h"
 
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -6,7 +6,7 @@
 #include <future>
 #include <string>
 
-#include "server/request_pool.h"
+#include "server/http/request_pool.h"
 
 namespace tessary {
 namespace {

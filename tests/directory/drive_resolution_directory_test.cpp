@@ -10,8 +10,8 @@
 
 #include "directory/file_directory.h"
 #include "directory/ldap_directory.h"
-#include "server/drive_resolution.h"
-#include "server/http_handler.h"
+#include "server/http/drive_resolution.h"
+#include "server/http/http_handler.h"
 #include "tests/directory/test_directories.h"
 #include "tests/store_fixture.h"
 

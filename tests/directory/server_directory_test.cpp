@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "server/service_module.h"
+#include "server/service/service_module.h"
 #include "tests/directory/test_directories.h"
 #include "tests/log_messages.h"
 #include "tests/raw_http_client.h"

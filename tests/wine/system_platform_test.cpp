@@ -7,7 +7,7 @@
 #include <future>
 #include <string>
 
-#include "server/http_server.h"
+#include "server/http/http_server.h"
 #include "system/archivo_log.h"
 #include "system/http_get.h"
 #include "system/process.h"

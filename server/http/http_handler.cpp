@@ -1,0 +1,185 @@
+#include "server/http/http_handler.h"
+
+#include <exception>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string_view>
+
+#include "directory/directory.h"
+#include "protocol/assignment_query.h"
+#include "protocol/record_text.h"
+#include "protocol/wire.h"
+#include "server/http/admin_allow_list.h"
+#include "server/http/active_list_stream.h"
+#include "server/store/assignment_store.h"
+#include "server/http/change_audit.h"
+#include "server/http/drive_resolution.h"
+#include "server/http/value_rules.h"
+#include "system/archivo_log.h"
+#include "text/text_rules.h"
+
+namespace tessary {
+namespace {
+
+constexpr std::string_view kDefaultCharset = "ISO-8859-1";  // what the text media types carry unless named
+
+HttpAnswer Done() { return {200, "text/html", "utf-8", std::string(kDoneToken)}; }
+HttpAnswer Failed() { return {200, "text/html", std::string(kDefaultCharset), ""}; }
+HttpAnswer List(std::string body) { return {200, "text", "utf-8", std::move(body)}; }
+HttpAnswer HomePage() { return {200, "text/html", std::string(kDefaultCharset), ""}; }
+HttpAnswer NotServed() { return {}; }
+// The console must tell a store it could not read from an empty one.
+HttpAnswer ServerError() { return {500, "", "", ""}; }
+HttpAnswer Forbidden() { return {403, "", "", ""}; }
+
+// Endpoint actions. An error they raise becomes a Failed answer and a log line (see Dispatch).
+
+HttpAnswer ServeHomePage(const QueryParameters&, const HandlerContext&) { return HomePage(); }
+
+HttpAnswer ServeDriveByUser(const QueryParameters& query, const HandlerContext& context) {
+  return List(fnDrivesByUser(context.store, context.directory, context.domain, query.fnValue(kKeyUserName)));
+}
+
+HttpAnswer ServeAddDrive(const QueryParameters& query, const HandlerContext& context) {
+  context.store.fnAddAssignment(fnAssignmentValuesOf(query, AssignmentChange::kAdd));
+  return Done();
+}
+
+HttpAnswer ServeEditDrive(const QueryParameters& query, const HandlerContext& context) {
+  const AssignmentValues values = fnAssignmentValuesOf(query, AssignmentChange::kEdit);
+  context.store.fnUpdateAssignment(values.netdriveid, values);
+  return Done();
+}
+
+HttpAnswer ServeDelDrive(const QueryParameters& query, const HandlerContext& context) {
+  context.store.fnDeleteAssignment(query.fnValue(kKeyId));
+  return Done();
+}
+
+HttpAnswer ServeDelObject(const QueryParameters& query, const HandlerContext& context) {
+  context.store.fnDeleteObject(query.fnValue(kKeyObject));
+  return Done();
+}
+
+HttpAnswer ServeClearDb(const QueryParameters&, const HandlerContext& context) {
+  context.store.fnClearStore();
+  return Done();
+}
+
+HttpAnswer ServeGetAll(const QueryParameters&, const HandlerContext& context) {
+  try {
+    auto stream = std::make_shared<ActiveListStream>(context.store.fnOpenActiveRows(), context.log);
+    const std::uint64_t length = stream->fnMeasure();
+    HttpAnswer answer = List("");
+    if (length > 0) {
+      answer.stream = std::move(stream);
+      answer.stream_length = length;
+    }
+    return answer;
+  } catch (const std::exception& error) {
+    context.log.fnTryAddToLog(std::string("ERROR!! ") + error.what());
+    return ServerError();
+  }
+}
+
+enum class Access { kAnyone, kAdministrators };
+enum class Effect { kReads, kChanges };
+// What an endpoint's work may wait for: nothing but memory and reads of the local store file; the
+// directory as well (which may be another machine); or the disk's flush of a commit, or a long list.
+enum class Waits { kNever, kOnDirectory, kLong };
+
+struct Endpoint {
+  std::string_view path;
+  Access access;
+  HttpAnswer (*action)(const QueryParameters&, const HandlerContext&);
+  RequestLane lane;
+  Waits waits;
+  HttpAnswer (*busy)();  // the answer when too many requests wait: the endpoint's failure answer
+  Effect effect = Effect::kReads;
+  // The keys a change takes: their values are checked (fnCheckValues) before it is made, and the
+  // log records them.
+  std::span<const std::string_view> audited_keys = {};
+};
+
+constexpr std::string_view kIdKey[] = {kKeyId};
+constexpr std::string_view kObjectKey[] = {kKeyObject};
+
+// Checked in this order; the first match serves the request. Every client may ask for its user's
+// drives; changing the assignments, or reading all of them with their passwords, is for the
+// administrators' machines only.
+constexpr Endpoint kEndpoints[] = {
+    {kPathRoot, Access::kAnyone, ServeHomePage, RequestLane::kOther, Waits::kNever, HomePage},
+    {kPathIndex, Access::kAnyone, ServeHomePage, RequestLane::kOther, Waits::kNever, HomePage},
+    {kPathDriveByUser, Access::kAnyone, ServeDriveByUser, RequestLane::kLogon, Waits::kOnDirectory, Failed},
+    {kPathAddDrive, Access::kAdministrators, ServeAddDrive, RequestLane::kOther, Waits::kLong, Failed,
+     Effect::kChanges, kAssignmentKeys<AssignmentChange::kAdd>},
+    {kPathEditDrive, Access::kAdministrators, ServeEditDrive, RequestLane::kOther, Waits::kLong, Failed,
+     Effect::kChanges, kAssignmentKeys<AssignmentChange::kEdit>},
+    {kPathDelDrive, Access::kAdministrators, ServeDelDrive, RequestLane::kOther, Waits::kLong, Failed,
+     Effect::kChanges, kIdKey},
+    {kPathDelObject, Access::kAdministrators, ServeDelObject, RequestLane::kOther, Waits::kLong, Failed,
+     Effect::kChanges, kObjectKey},
+    {kPathClearDb, Access::kAdministrators, ServeClearDb, RequestLane::kOther, Waits::kLong, Failed,
+     Effect::kChanges},
+    {kPathGetAll, Access::kAdministrators, ServeGetAll, RequestLane::kBulk, Waits::kLong, ServerError},
+};
+
+bool fniAllowed(const Endpoint& endpoint, const HttpRequest& request, const HandlerContext& context) {
+  if (endpoint.access == Access::kAnyone) return true;
+  static const AdminAllowList kLoopbackOnly;
+  const AdminAllowList& allowed = context.admin_allow != nullptr ? *context.admin_allow : kLoopbackOnly;
+  return allowed.fniAllows(request.client_address);
+}
+
+HttpAnswer Dispatch(const Endpoint& endpoint, const HttpRequest& request, const HandlerContext& context) {
+  if (!fniAllowed(endpoint, request, context)) {
+    context.log.fnTryAddToLog(
+        "HTTP request refused: 403 " + std::string(endpoint.path) + " (" + request.client_address + ")",
+        TLogRepeats::kFold);
+    return Forbidden();
+  }
+  const QueryParameters& query = request.parameters;
+  const std::string_view name = endpoint.path.substr(1);  // "adddrive.html"
+  HttpAnswer answer;
+  try {
+    fnCheckValues(query, endpoint.audited_keys);
+    answer = endpoint.action(query, context);
+  } catch (const std::exception& error) {
+    // Logged as "<endpoint without its leading slash> <message>", e.g. "adddrive.html ...". A log
+    // that cannot take a line changes no answer, here and below.
+    context.log.fnTryAddToLog(std::string(name) + " " + error.what());
+    return Failed();
+  }
+  // Outside the guard above: a change that is made is never answered as failed.
+  if (endpoint.effect == Effect::kChanges) {
+    context.log.fnTryAddToLog(fnChangeAuditLine(name, request.client_address, endpoint.audited_keys, query));
+  }
+  return answer;
+}
+
+const Endpoint* fnFindEndpoint(const HttpRequest& request) {
+  if (request.method != "get") return nullptr;
+  for (const Endpoint& endpoint : kEndpoints) {
+    if (request.path == endpoint.path) return &endpoint;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+HttpAnswer wsLocalHttpServerCommandGet(const HttpRequest& request, const HandlerContext& context) {
+  const Endpoint* endpoint = fnFindEndpoint(request);
+  return endpoint != nullptr ? Dispatch(*endpoint, request, context) : NotServed();
+}
+
+RequestClass fnClassifyRequest(const HttpRequest& request, const HandlerContext& context) {
+  const Endpoint* endpoint = fnFindEndpoint(request);
+  if (endpoint == nullptr) return {RequestLane::kOther, NotServed(), /*may_wait=*/false};
+  const bool may_wait =
+      endpoint->waits == Waits::kLong ||
+      (endpoint->waits == Waits::kOnDirectory && context.directory != nullptr && context.directory->fniMayWaitOnNetwork());
+  return {endpoint->lane, endpoint->busy(), may_wait};
+}
+
+}  // namespace tessary

@@ -1,0 +1,112 @@
+#include "server/service/service_module.h"
+
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+#include "directory/directory.h"
+#include "directory/host_info.h"
+#include "server/store/assignment_store.h"
+#include "server/http/http_server.h"
+#include "server/service/server_settings.h"
+#include "server/service/service_host.h"
+#include "system/archivo_log.h"
+#include "system/errors.h"
+#include "system/windows_dir.h"
+#include "text/text_rules.h"
+
+namespace tessary {
+namespace {
+
+constexpr const char* kLogFileName = "netdrivebd.log";
+
+}  // namespace
+
+TSrvTessarySrv::TSrvTessarySrv() : TSrvTessarySrv(Options{}) {}
+
+TSrvTessarySrv::TSrvTessarySrv(Options options) : options_(std::move(options)) {}
+
+// The listener goes first: its requests use the store and the log.
+TSrvTessarySrv::~TSrvTessarySrv() { wsLocalHttpServer.reset(); }
+
+void TSrvTessarySrv::ServiceStart() {
+  sWindowsDir = fnGetWindowsDir();
+  log_ = std::make_unique<TArchivoLog>(sWindowsDir + kLogFileName);
+  log_->fnTryAddToLog("Iniciando servicio");
+  // Read once; a change of domain takes effect at the next start.
+  sDominio = fnTrim(fnLowerAscii(fnGetDomainName()));
+  log_->fnTryAddToLog("Dominio: " + sDominio);
+  log_->fnTryAddToLog("Windows: " + sWindowsDir);
+  seLocalBasedatos = std::make_unique<AssignmentStore>(sWindowsDir, *log_);
+  seLocalBasedatos->fnActivarAlmacenamiento();
+  fnActivarDirectorio();
+  fnActivarAccesoAdministrativo();
+  fnActivarHTTP();
+}
+
+void TSrvTessarySrv::ServiceStop() {
+  if (wsLocalHttpServer) wsLocalHttpServer->fnStop();
+  const std::unique_ptr<TArchivoLog> log = std::move(log_);  // freed however the line goes
+  if (log) log->fnTryAddToLog("Parando servicio");
+}
+
+std::uint16_t TSrvTessarySrv::HttpPort() const { return wsLocalHttpServer ? wsLocalHttpServer->Port() : 0; }
+
+std::string TSrvTessarySrv::fnStartLine() const {
+  const std::string address = options_.http_address.empty() ? "every address" : options_.http_address;
+  return std::string(kServiceDisplayName) + " listening on port " + std::to_string(HttpPort()) + " (" + address +
+         "); system folder " + sWindowsDir + "; log " + sWindowsDir + kLogFileName + "; directory " +
+         directory_in_use_;
+}
+
+void TSrvTessarySrv::fnActivarDirectorio() {
+  directory_in_use_ = fnDirectorySettingsSource();
+  try {
+    NTADS21 = fnOpenMachineDirectory(this);
+  } catch (const std::exception& error) {
+    log_->fnTryAddToLog(fnErrorClassName(error) + " error raised, con mensaje : " + error.what());
+    NTADS21 = fnUnusableDirectory(error.what());
+    directory_in_use_ += " (unusable, see the log)";
+    return;
+  }
+  directory_in_use_ += sDominio.empty() ? " (no domain)" : " (domain " + sDominio + ")";
+}
+
+void TSrvTessarySrv::fnActivarAccesoAdministrativo() {
+  try {
+    const AdminAllowSetting setting = fnReadAdminAllowSetting();
+    if (setting.entries.find_first_not_of(", \t\r\n") == std::string::npos) return;
+    try {
+      admin_allow_.fnAddEntries(setting.entries);
+    } catch (const std::invalid_argument& error) {
+      throw std::invalid_argument(setting.source + ": " + error.what());
+    }
+  } catch (const std::exception& error) {
+    log_->fnTryAddToLog(fnErrorClassName(error) + " error raised, con mensaje : " + error.what() +
+                     "; administration stays limited to " + admin_allow_.Text());
+    return;
+  }
+  log_->fnTryAddToLog("Administration allowed from: " + admin_allow_.Text());
+}
+
+void TSrvTessarySrv::fnActivarHTTP() {
+  handler_context_.emplace(HandlerContext{*seLocalBasedatos, *log_, NTADS21.get(), sDominio, &admin_allow_});
+  auto server = std::make_unique<HttpServer>(
+      [this](const HttpRequest& request) { return wsLocalHttpServerCommandGet(request, *handler_context_); }, *log_,
+      HttpServerLimits{}, [this](const HttpRequest& request) { return fnClassifyRequest(request, *handler_context_); });
+  try {
+    server->fnStart(options_.http_port, options_.http_address);
+  } catch (const std::exception& error) {
+    // A server that answers nothing must not look started: the host reports the failed start.
+    log_->fnTryAddToLog(fnErrorClassName(error) + " error raised, con mensaje : " + error.what());
+    throw;
+  }
+  wsLocalHttpServer = std::move(server);
+  log_->fnTryAddToLog("Servicio HTTP iniciado puerto " + std::to_string(wsLocalHttpServer->Port()));
+}
+
+void TSrvTessarySrv::DirectoryFailing(const std::string& reason) { log_->fnTryAddToLog("Directory failing: " + reason); }
+
+void TSrvTessarySrv::DirectoryRecovered() { log_->fnTryAddToLog("Directory recovered"); }
+
+}  // namespace tessary

@@ -1,0 +1,83 @@
+#pragma once
+// The server's start and stop. Owns the log, the store and the HTTP listener; the program's host
+// (foreground run, service manager) calls ServiceStart once and ServiceStop once.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "directory/directory_health.h"
+#include "protocol/wire.h"
+#include "server/http/admin_allow_list.h"
+#include "server/http/http_handler.h"
+
+namespace tessary {
+
+class AssignmentStore;
+class Directory;
+class HttpServer;
+class TArchivoLog;
+
+class TSrvTessarySrv final : private DirectoryHealthReporter {
+ public:
+  static constexpr std::uint16_t kHttpPort = kServerPort;
+
+  struct Options {
+    std::uint16_t http_port = kHttpPort;  // 0: a free port (tests)
+    std::string http_address;             // empty: every address; tests keep to loopback
+  };
+
+  TSrvTessarySrv();
+  explicit TSrvTessarySrv(Options options);
+  ~TSrvTessarySrv() override;
+  TSrvTessarySrv(const TSrvTessarySrv&) = delete;
+  TSrvTessarySrv& operator=(const TSrvTessarySrv&) = delete;
+
+  // The start steps, in order: the system folder; the log "netdrivebd.log" there and the line
+  // "Iniciando servicio"; the domain name, lower-cased and trimmed, logged as "Dominio: <name>"; the
+  // line "Windows: <system folder>"; the store; the directory; the administrators' addresses; the
+  // HTTP interface. A store failure is logged and the start goes on without the store. A log that
+  // cannot be written costs its lines, never the start (the log reports it, see TArchivoLog). When
+  // the HTTP interface cannot listen, that is logged and the start throws.
+  void ServiceStart();
+
+  // Switches the HTTP interface off (requests already running finish first), logs "Parando servicio"
+  // (when the log can take it) and frees the log: no request can use the log after it.
+  void ServiceStop();
+
+  // The port HTTP listens on; 0 when it is not listening.
+  std::uint16_t HttpPort() const;
+
+  // After a successful start, one line for the person who started the program: the address and
+  // port it listens on, the system folder, the log file and the directory settings in use.
+  std::string fnStartLine() const;
+
+ private:
+  // Opens the directory the directory settings name. Settings that cannot be used are logged, and
+  // every drive list then fails, rather than telling clients their group drives are gone.
+  void fnActivarDirectorio();
+  // Reads which addresses besides the machine's own may use the administrative endpoints and logs
+  // them when there are any. A setting that cannot be read or used is logged, and the machine's own
+  // addresses stay the only ones.
+  void fnActivarAccesoAdministrativo();
+  // Listens on the HTTP port and logs "Servicio HTTP iniciado puerto <port>", or logs why it could not.
+  void fnActivarHTTP();
+  // The directory's changes between failing and working, one log line each: "Directory failing: "
+  // and the directory's own reason, then "Directory recovered".
+  void DirectoryFailing(const std::string& reason) override;
+  void DirectoryRecovered() override;
+
+  const Options options_;
+  std::string sWindowsDir;
+  std::string sDominio;  // the machine's domain, lower-cased and trimmed; empty outside a domain
+  std::string directory_in_use_;  // where the directory settings come from and what they gave
+  std::unique_ptr<TArchivoLog> log_;
+  std::unique_ptr<AssignmentStore> seLocalBasedatos;
+  std::unique_ptr<Directory> NTADS21;  // where users' groups come from
+  AdminAllowList admin_allow_;
+  std::optional<HandlerContext> handler_context_;  // what every request reaches, once the rest has started
+  std::unique_ptr<HttpServer> wsLocalHttpServer;
+};
+
+}  // namespace tessary
