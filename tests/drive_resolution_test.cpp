@@ -12,6 +12,7 @@
 #include "directory/file_directory.h"
 #include "server/http/http_handler.h"
 #include "tests/file_bytes.h"
+#include "tests/served_request.h"
 #include "tests/store_fixture.h"
 
 namespace tessary {
@@ -126,8 +127,8 @@ TEST_F(DriveResolutionTest, GroupRecordsAloneStillCarryTheToken) {
 TEST_F(DriveResolutionTest, FailingDirectoryMakesTheWholeAnswerFailed) {
   AddRow(UserRow("ana", "K", "\\\\fs\\k"));
   const auto directory = fnUnusableDirectory("The server is not operational.");
-  const HttpAnswer answer = wsLocalHttpServerCommandGet(fnParseRequest("GET", "/drivebyuser.html?username=ana"),
-                                                        HandlerContext{store_, log_, directory.get(), "contoso"});
+  const HttpAnswer answer = fnServed(fnParseRequest("GET", "/drivebyuser.html?username=ana"),
+                                     HandlerContext{store_, log_, directory.get(), "contoso"});
   EXPECT_EQ(answer.ContentType(), "text/html; charset=ISO-8859-1");
   EXPECT_EQ(answer.body, "") << "the own records are dropped too";
   EXPECT_EQ(LastLogMessage(), "drivebyuser.html The server is not operational.");
@@ -148,7 +149,7 @@ TEST_F(DriveResolutionTest, ForeignKeyFileFailsOnlyWhatCarriesPasswords) {
   const auto ask = [&](const std::string& target) {
     HttpRequest request = fnParseRequest("GET", target);
     request.client_address = "127.0.0.1";
-    return wsLocalHttpServerCommandGet(request, HandlerContext{restored, log_, &directory_, "contoso"});
+    return fnServed(request, HandlerContext{restored, log_, &directory_, "contoso"});
   };
 
   const HttpAnswer drives = ask("/drivebyuser.html?username=ana");

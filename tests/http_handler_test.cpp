@@ -12,6 +12,7 @@
 #include "server/http/value_rules.h"
 #include "text/text_rules.h"
 #include "tests/file_bytes.h"
+#include "tests/served_request.h"
 #include "tests/sqlite_raw.h"
 #include "tests/store_fixture.h"
 
@@ -30,7 +31,7 @@ class HttpHandlerTest : public StoreFixture {
                  const AdminAllowList* admin_allow = nullptr) {
     HttpRequest request = fnParseRequest(method, target);
     request.client_address = client;
-    HttpAnswer answer = wsLocalHttpServerCommandGet(request, HandlerContext{store_, log_, nullptr, "", admin_allow});
+    HttpAnswer answer = fnServed(request, HandlerContext{store_, log_, nullptr, "", admin_allow});
     // A streamed body is read here as the listener would send it.
     for (std::string piece; answer.stream && answer.stream->fnNextPiece(piece);) answer.body += piece;
     answer.stream.reset();
@@ -102,6 +103,26 @@ TEST_F(HttpHandlerTest, AnswersEachKindOnAnEmptyStore) {
     if (!message.starts_with("Change by 127.0.0.1: ")) other_than_changes.push_back(message);
   }
   EXPECT_EQ(other_than_changes, only_opening) << "no failure logged";
+}
+
+// The handler serves the endpoint the classifier found for the request and looks for none itself: a
+// request whose class names no endpoint is not served, whatever its path.
+TEST_F(HttpHandlerTest, ServesTheEndpointItsClassNames) {
+  AddRow(UserRow("ana", "K", "\\\\fs\\ana"));
+  const HandlerContext context{store_, log_, nullptr, ""};
+  HttpRequest clear = fnParseRequest("GET", "/cleardb.html");
+  clear.client_address = "127.0.0.1";
+  const RequestClass home = fnClassifyRequest(fnParseRequest("GET", "/index.html"), context);
+
+  const HttpAnswer unrouted = fnServeRequest(clear, RequestClass{}, context);
+  EXPECT_EQ(unrouted.ContentType(), "");
+  EXPECT_EQ(unrouted.body, "");
+  const HttpAnswer routed_home = fnServeRequest(clear, home, context);
+  EXPECT_EQ(routed_home.ContentType(), kHtmlLatin1);
+  EXPECT_NE(GetAllBody(), "") << "neither cleared the store";
+
+  ExpectDone(fnServeRequest(clear, fnClassifyRequest(clear, context), context));
+  EXPECT_EQ(GetAllBody(), "");
 }
 
 TEST_F(HttpHandlerTest, AddedAssignmentComesBackAsFullRecordWhateverTheKeyCase) {
@@ -461,7 +482,7 @@ class HttpHandlerBrokenStoreTest : public ::testing::Test {
   HttpAnswer Get(const std::string& target) {
     HttpRequest request = fnParseRequest("GET", target);
     request.client_address = "127.0.0.1";
-    return wsLocalHttpServerCommandGet(request, HandlerContext{store_, log_, nullptr, ""});
+    return fnServed(request, HandlerContext{store_, log_, nullptr, ""});
   }
   std::string LastLogMessage() const { return fnLogMessages(dir_.path() / "netdrivebd.log").back(); }
 

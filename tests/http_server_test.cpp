@@ -43,7 +43,7 @@ class HttpServerTest : public ::testing::Test {
     server_->fnStart(0, "127.0.0.1");
   }
 
-  static HttpAnswer Echo(const HttpRequest& request) {
+  static HttpAnswer Echo(const HttpRequest& request, const RequestClass&) {
     return {200, "text", "utf-8", request.method + " " + request.path + " " + request.parameters.fnValue("v")};
   }
 
@@ -68,14 +68,14 @@ TEST_F(HttpServerTest, AnswersOneRequestPerConnectionAndCloses) {
 }
 
 TEST_F(HttpServerTest, AnswersWithoutMediaTypeWhenTheHandlerNamesNone) {
-  Start({}, [](const HttpRequest&) { return HttpAnswer{}; });
+  Start({}, [](const HttpRequest&, const RequestClass&) { return HttpAnswer{}; });
   EXPECT_EQ(fnGetRaw(Port(), "/"), Answer("200 OK", "", ""));
   EXPECT_EQ(fnExchange(Port(), "HEAD / HTTP/1.1\r\nHost: x\r\n\r\n"), Answer("200 OK", "", ""));
 }
 
 // What went wrong inside is for the log, not for whoever asked.
 TEST_F(HttpServerTest, ErrorEscapingTheHandlerAnswers500WithAnEmptyBodyAndLogsItsMessage) {
-  Start({}, [](const HttpRequest&) -> HttpAnswer {
+  Start({}, [](const HttpRequest&, const RequestClass&) -> HttpAnswer {
     throw std::runtime_error("Unable to close /var/lib/tessary/netdrivebd.log: No space left on device");
   });
   EXPECT_EQ(fnGetRaw(Port(), "/getall.html?ouserpass=secreto"), Answer("500 Internal Server Error", "", ""));
@@ -156,7 +156,7 @@ TEST_F(HttpServerTest, ClientLeavingEarlyIsNotAnswered) {
 TEST_F(HttpServerTest, ConnectionsBeyondTheCapWaitUntilOneEnds) {
   HttpServerLimits limits;
   limits.max_connections = 2;
-  Start(limits, [this](const HttpRequest& request) { return Pass(gate_, request); });
+  Start(limits, [this](const HttpRequest& request, const RequestClass&) { return Pass(gate_, request); });
   RawConnection first(Port());
   RawConnection second(Port());
   first.Send("GET /1 HTTP/1.1\r\n\r\n");
@@ -174,7 +174,7 @@ TEST_F(HttpServerTest, ConnectionsBeyondTheCapWaitUntilOneEnds) {
 }
 
 TEST_F(HttpServerTest, StopLetsRunningRequestsFinishAndDropsWaitingConnections) {
-  Start({}, [this](const HttpRequest& request) { return Pass(gate_, request); });
+  Start({}, [this](const HttpRequest& request, const RequestClass&) { return Pass(gate_, request); });
   RawConnection running(Port());
   running.Send("GET /running HTTP/1.1\r\n\r\n");
   RawConnection waiting(Port());
@@ -241,7 +241,7 @@ HttpAnswer StreamedAnswer(std::vector<std::string> pieces, std::uint64_t announc
 
 TEST_F(HttpServerTest, StreamedAnswerGoesOutLikeAWholeOne) {
   const std::string big(300'000, 'x');
-  Start({}, [&](const HttpRequest&) { return StreamedAnswer({"ab", big, "c|"}, big.size() + 4); });
+  Start({}, [&](const HttpRequest&, const RequestClass&) { return StreamedAnswer({"ab", big, "c|"}, big.size() + 4); });
   EXPECT_EQ(fnGetRaw(Port(), "/getall.html"), Answer("200 OK", "text; charset=utf-8", "ab" + big + "c|"));
 }
 
@@ -253,7 +253,7 @@ TEST_F(HttpServerTest, ClientThatStopsReadingIsLetGoAfterTheWriteLimit) {
     SCOPED_TRACE(streamed ? "streamed" : "whole");
     HttpServerLimits limits;
     limits.write_timeout = 300ms;
-    Start(limits, [&](const HttpRequest&) {
+    Start(limits, [&](const HttpRequest&, const RequestClass&) {
       if (streamed) return StreamedAnswer({big}, big.size());
       return HttpAnswer{200, "text", "utf-8", big};
     });
@@ -280,7 +280,9 @@ TEST_F(HttpServerTest, StreamThatCannotBeCompletedCutsTheConnection) {
   };
   for (const CutCase& c : cases) {
     SCOPED_TRACE(c.name);
-    Start({}, [&](const HttpRequest&) { return StreamedAnswer(c.pieces, c.announced, c.fail_after); });
+    Start({}, [&](const HttpRequest&, const RequestClass&) {
+      return StreamedAnswer(c.pieces, c.announced, c.fail_after);
+    });
     RawConnection connection(Port());
     connection.Send("GET /getall.html HTTP/1.1\r\n\r\n");
     const std::string received = connection.ReadToEnd();
@@ -296,7 +298,7 @@ TEST_F(HttpServerTest, RequestsBeyondTheWaitingBoundGetTheirBusyAnswerAtOnce) {
   limits.worker_threads = 1;
   limits.max_waiting_requests = 1;
   Start(
-      limits, [this](const HttpRequest& request) { return Pass(gate_, request); },
+      limits, [this](const HttpRequest& request, const RequestClass&) { return Pass(gate_, request); },
       [](const HttpRequest&) { return RequestClass{RequestLane::kLogon, HttpAnswer{200, "text/html", "ISO-8859-1", ""}}; });
   RawConnection running(Port());
   running.Send("GET /running HTTP/1.1\r\n\r\n");
@@ -322,7 +324,7 @@ TEST_F(HttpServerTest, RequestsThatCannotWaitAreAnsweredWhileEveryWorkerIsHeld) 
   limits.max_waiting_requests = 1;
   Start(
       limits,
-      [this](const HttpRequest& request) {
+      [this](const HttpRequest& request, const RequestClass&) {
         if (request.path == "/held") gate_.Pass();
         return HttpAnswer{200, "text", "utf-8", "answered " + request.path};
       },
@@ -349,7 +351,7 @@ TEST_F(HttpServerTest, LogonLookupsGoAheadOfWaitingRequests) {
   std::vector<std::string> order;
   Start(
       limits,
-      [&](const HttpRequest& request) {
+      [&](const HttpRequest& request, const RequestClass&) {
         if (request.path == "/first") gate_.Pass();
         std::lock_guard lock(order_mutex);
         order.push_back(request.path);

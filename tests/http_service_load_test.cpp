@@ -52,7 +52,10 @@ class HttpServiceLoadTest : public StoreFixture {
   void Start(HttpServerLimits limits = {}, Directory* directory = nullptr) {
     context_.emplace(HandlerContext{store_, log_, directory, "corp"});
     server_ = std::make_unique<HttpServer>(
-        [this](const HttpRequest& request) { return wsLocalHttpServerCommandGet(request, *context_); }, log_, limits,
+        [this](const HttpRequest& request, const RequestClass& request_class) {
+          return fnServeRequest(request, request_class, *context_);
+        },
+        log_, limits,
         [this](const HttpRequest& request) { return fnClassifyRequest(request, *context_); });
     server_->fnStart(0, "127.0.0.1");
   }

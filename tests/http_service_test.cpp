@@ -364,7 +364,7 @@ TEST(HttpServiceStartTest, TakenPortIsLoggedAndFailsTheStart) {
   TempDir dir;
   ::setenv("TESSARY_SYSTEM_DIR", dir.dir().c_str(), 1);
   TArchivoLog holder_log(dir.dir() + "holder.log");
-  HttpServer holder([](const HttpRequest&) { return HttpAnswer{}; }, holder_log);
+  HttpServer holder([](const HttpRequest&, const RequestClass&) { return HttpAnswer{}; }, holder_log);
   holder.fnStart(0, "127.0.0.1");
 
   TSrvTessarySrv service(TSrvTessarySrv::Options{holder.Port(), "127.0.0.1"});

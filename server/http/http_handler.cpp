@@ -89,6 +89,9 @@ enum class Effect { kReads, kChanges };
 // directory as well (which may be another machine); or the disk's flush of a commit, or a long list.
 enum class Waits { kNever, kOnDirectory, kLong };
 
+}  // namespace
+
+// Named by the routing types (request_routing.h), so outside the unnamed namespace.
 struct Endpoint {
   std::string_view path;
   Access access;
@@ -101,6 +104,8 @@ struct Endpoint {
   // log records them.
   std::span<const std::string_view> audited_keys = {};
 };
+
+namespace {
 
 constexpr std::string_view kIdKey[] = {kKeyId};
 constexpr std::string_view kObjectKey[] = {kKeyObject};
@@ -168,9 +173,9 @@ const Endpoint* fnFindEndpoint(const HttpRequest& request) {
 
 }  // namespace
 
-HttpAnswer wsLocalHttpServerCommandGet(const HttpRequest& request, const HandlerContext& context) {
-  const Endpoint* endpoint = fnFindEndpoint(request);
-  return endpoint != nullptr ? Dispatch(*endpoint, request, context) : NotServed();
+HttpAnswer fnServeRequest(const HttpRequest& request, const RequestClass& request_class,
+                          const HandlerContext& context) {
+  return request_class.endpoint != nullptr ? Dispatch(*request_class.endpoint, request, context) : NotServed();
 }
 
 RequestClass fnClassifyRequest(const HttpRequest& request, const HandlerContext& context) {
@@ -179,7 +184,7 @@ RequestClass fnClassifyRequest(const HttpRequest& request, const HandlerContext&
   const bool may_wait =
       endpoint->waits == Waits::kLong ||
       (endpoint->waits == Waits::kOnDirectory && context.directory != nullptr && context.directory->fniMayWaitOnNetwork());
-  return {endpoint->lane, endpoint->busy(), may_wait};
+  return {endpoint->lane, endpoint->busy(), may_wait, endpoint};
 }
 
 }  // namespace tessary

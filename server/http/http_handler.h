@@ -1,12 +1,13 @@
 #pragma once
-// The request handler: from a parsed request to an answer, one plain function. It runs on any
-// request thread at once; it keeps no state between requests.
+// The request handler: from a parsed request to an answer, two plain functions: the classifier finds
+// the endpoint, and the server serves it. They run on any request thread at once and keep no state
+// between requests.
 
 #include <string>
 
 #include "server/http/http_answer.h"
 #include "server/http/http_request.h"
-#include "server/http/http_server.h"
+#include "server/http/request_routing.h"
 
 namespace tessary {
 
@@ -26,23 +27,25 @@ struct HandlerContext {
   const AdminAllowList* admin_allow = nullptr;
 };
 
-// Serves GET requests for the home page, drivebyuser, adddrive, editdrive, deldrive, delobject,
-// cleardb and getall (".html" paths); any other method or path gets an empty answer without media
-// type. A changing request answers the done token and logs the change (change_audit.h), or on
-// failure answers an empty body and logs "<endpoint>.html <message>". The administrative endpoints
-// (all but the home page and drivebyuser) answer a client the allow list does not name with status
-// 403 and an empty body, logging "HTTP request refused: 403 <path> (<address>)". getall's body is
-// streamed (see ActiveListStream); a store that cannot be read before its first byte answers status
-// 500 with an empty body and logs "ERROR!! <message>". Throws only when the log itself cannot be
-// written.
-HttpAnswer wsLocalHttpServerCommandGet(const HttpRequest& request, const HandlerContext& context);
-
-// How the listener schedules `request`. Answered at once on the thread that read it: what needs no
-// more than memory and the store's file (the home page, unknown paths, drivebyuser when the
-// context's directory is none or never waits on the network). The rest waits for a worker: logon
-// lookups (drivebyuser) ahead of everything else, getall in the bulk lane, the rest in between;
-// when too many requests wait already, it gets the endpoint's failure answer (for drivebyuser the
-// empty Failed answer, so the client leaves the drives alone; for getall status 500).
+// How the listener schedules `request`, and the endpoint it names (none for any method but GET or a
+// path that is no endpoint). Answered at once on the thread that read it: what needs no more than
+// memory and the store's file (the home page, unknown paths, drivebyuser when the context's directory
+// is none or never waits on the network). The rest waits for a worker: logon lookups (drivebyuser)
+// ahead of everything else, getall in the bulk lane, the rest in between; when too many requests wait
+// already, it gets the endpoint's failure answer (for drivebyuser the empty Failed answer, so the
+// client leaves the drives alone; for getall status 500).
 RequestClass fnClassifyRequest(const HttpRequest& request, const HandlerContext& context);
+
+// Serves `request` at the endpoint `request_class` names, as fnClassifyRequest classified it: GET
+// requests for the home page, drivebyuser, adddrive, editdrive, deldrive, delobject, cleardb and
+// getall (".html" paths); with no endpoint, an empty answer without media type. A changing request
+// answers the done token and logs the change (change_audit.h), or on failure answers an empty body
+// and logs "<endpoint>.html <message>". The administrative endpoints (all but the home page and
+// drivebyuser) answer a client the allow list does not name with status 403 and an empty body,
+// logging "HTTP request refused: 403 <path> (<address>)". getall's body is streamed (see
+// ActiveListStream); a store that cannot be read before its first byte answers status 500 with an
+// empty body and logs "ERROR!! <message>". Throws only when the log itself cannot be written.
+HttpAnswer fnServeRequest(const HttpRequest& request, const RequestClass& request_class,
+                          const HandlerContext& context);
 
 }  // namespace tessary

@@ -392,8 +392,9 @@ class HttpServer::Impl {
       const HttpRequest request = Parse(parser.get(), *connection);
       const RequestClass request_class = classify_ ? classify_(request) : RequestClass{};
       if (!request_class.may_wait) {
-        answer = Handle(request);
-      } else if (co_await RunOnPool(*connection, request_class.lane, [&] { answer = Handle(request); })) {
+        answer = Handle(request, request_class);
+      } else if (co_await RunOnPool(*connection, request_class.lane,
+                                    [&] { answer = Handle(request, request_class); })) {
         if (request_class.lane == RequestLane::kBulk) bulk.emplace(*bulk_pool_);
       } else {
         LogQuietly("HTTP request refused: too many requests waiting (" + connection->address + ")");
@@ -523,9 +524,9 @@ class HttpServer::Impl {
 
   // An error escaping the handler is the server's own business: the client gets status 500 and
   // nothing else, the log gets the message (the target is left out: it may carry a password).
-  HttpAnswer Handle(const HttpRequest& request) {
+  HttpAnswer Handle(const HttpRequest& request, const RequestClass& request_class) {
     try {
-      return handler_(request);
+      return handler_(request, request_class);
     } catch (const std::exception& error) {
       LogQuietly("HTTP request failed: 500 Internal Server Error (" + request.client_address + "): " + error.what());
       return {500, "", "", ""};

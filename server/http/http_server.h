@@ -32,6 +32,7 @@
 #include "server/http/http_answer.h"
 #include "server/http/http_request.h"
 #include "server/http/request_pool.h"
+#include "server/http/request_routing.h"
 
 namespace tessary {
 
@@ -64,21 +65,13 @@ struct HttpServerLimits {
   std::size_t max_body = 64 * 1024;
 };
 
-// How a request is scheduled, and what it is answered at once when its lane is full.
-struct RequestClass {
-  RequestLane lane = RequestLane::kOther;
-  HttpAnswer busy_answer{503, "", "", ""};
-  // False: the handler needs no more than memory and local files, and runs at once on the I/O thread
-  // that read the request; lane and busy answer then go unused.
-  bool may_wait = true;
-};
-
 class HttpServer {
  public:
-  // Called on a worker thread (or an I/O thread, see RequestClass) for each request read in full.
-  // An exception it throws becomes an answer with status 500 and an empty body, and the log line
-  // "HTTP request failed: 500 Internal Server Error (<address>): <message>".
-  using Handler = std::function<HttpAnswer(const HttpRequest&)>;
+  // Called on a worker thread (or an I/O thread, see RequestClass) for each request read in full,
+  // with what the classifier made of it. An exception it throws becomes an answer with status 500
+  // and an empty body, and the log line "HTTP request failed: 500 Internal Server Error (<address>):
+  // <message>".
+  using Handler = std::function<HttpAnswer(const HttpRequest&, const RequestClass&)>;
   // Called on an I/O thread for each request read in full, before it waits for a worker: must be quick.
   using Classifier = std::function<RequestClass(const HttpRequest&)>;
 

@@ -20,9 +20,9 @@
 #include <thread>
 #include <vector>
 
-namespace tessary {
+#include "server/http/request_routing.h"
 
-enum class RequestLane { kLogon, kStream, kOther, kBulk };
+namespace tessary {
 
 // kLowered: the threads give way to the process's other threads (fnLowerThreadPriority).
 enum class PoolPriority { kNormal, kLowered };

@@ -92,8 +92,11 @@ void TSrvTessarySrv::fnActivarAccesoAdministrativo() {
 void TSrvTessarySrv::fnActivarHTTP() {
   handler_context_.emplace(HandlerContext{*seLocalBasedatos, *log_, NTADS21.get(), sDominio, &admin_allow_});
   auto server = std::make_unique<HttpServer>(
-      [this](const HttpRequest& request) { return wsLocalHttpServerCommandGet(request, *handler_context_); }, *log_,
-      HttpServerLimits{}, [this](const HttpRequest& request) { return fnClassifyRequest(request, *handler_context_); });
+      [this](const HttpRequest& request, const RequestClass& request_class) {
+        return fnServeRequest(request, request_class, *handler_context_);
+      },
+      *log_, HttpServerLimits{},
+      [this](const HttpRequest& request) { return fnClassifyRequest(request, *handler_context_); });
   try {
     server->fnStart(options_.http_port, options_.http_address);
   } catch (const std::exception& error) {

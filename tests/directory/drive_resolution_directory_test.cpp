@@ -13,6 +13,7 @@
 #include "server/http/drive_resolution.h"
 #include "server/http/http_handler.h"
 #include "tests/directory/test_directories.h"
+#include "tests/served_request.h"
 #include "tests/store_fixture.h"
 
 namespace tessary::test {
@@ -182,8 +183,8 @@ TEST_F(DriveResolutionLdapTest, AMembershipThatIsNoGroupFailsTheWholeAnswer) {
   settings_.member_of_attribute = "seeAlso";  // victor's seeAlso names Sales, then the user alice
   LdapDirectory directory(settings_, kTestDomain);
   AddRow(UserRow("victor", "K", "\\\\fs\\victor"));
-  const HttpAnswer answer = wsLocalHttpServerCommandGet(fnParseRequest("GET", "/drivebyuser.html?username=victor"),
-                                                        HandlerContext{store_, log_, &directory, "corp"});
+  const HttpAnswer answer = fnServed(fnParseRequest("GET", "/drivebyuser.html?username=victor"),
+                                     HandlerContext{store_, log_, &directory, "corp"});
   EXPECT_EQ(answer.body, "");
   EXPECT_EQ(answer.ContentType(), "text/html; charset=ISO-8859-1");
   EXPECT_EQ(LastLogMessage(), "drivebyuser.html cn=alice,ou=Users,dc=corp,dc=example is listed among the groups of "

@@ -21,8 +21,11 @@ using namespace std::chrono_literals;
 TEST(HttpGetOnWinInet, GivesStatusAndBodyOrSaysWhyNot) {
   TempDir dir;
   TArchivoLog log(dir.dir() + "http.log");
-  HttpServer server([](const HttpRequest& request) { return HttpAnswer{404, "text", "utf-8", "no " + request.path}; },
-                    log);
+  HttpServer server(
+      [](const HttpRequest& request, const RequestClass&) {
+        return HttpAnswer{404, "text", "utf-8", "no " + request.path};
+      },
+      log);
   server.fnStart(0, "127.0.0.1");
   const std::string url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/x.html";
 
@@ -44,7 +47,7 @@ TEST(HttpGetOnWinInet, ServerThatHoldsTheAnswerEndsAtTheWholeRequestLimit) {
   std::promise<void> release;
   const std::shared_future<void> released = release.get_future().share();
   HttpServer server(
-      [released](const HttpRequest&) {
+      [released](const HttpRequest&, const RequestClass&) {
         released.wait_for(20s);
         return HttpAnswer{200, "text", "utf-8", "too late"};
       },
