@@ -27,52 +27,52 @@ TSrvTessarySrv::TSrvTessarySrv() : TSrvTessarySrv(Options{}) {}
 TSrvTessarySrv::TSrvTessarySrv(Options options) : options_(std::move(options)) {}
 
 // The listener goes first: its requests use the store and the log.
-TSrvTessarySrv::~TSrvTessarySrv() { wsLocalHttpServer.reset(); }
+TSrvTessarySrv::~TSrvTessarySrv() { http_server_.reset(); }
 
 void TSrvTessarySrv::ServiceStart() {
-  sWindowsDir = fnGetWindowsDir();
-  log_ = std::make_unique<TArchivoLog>(sWindowsDir + kLogFileName);
+  system_dir_ = fnGetWindowsDir();
+  log_ = std::make_unique<TArchivoLog>(system_dir_ + kLogFileName);
   log_->fnTryAddToLog("Iniciando servicio");
   // Read once; a change of domain takes effect at the next start.
-  sDominio = fnTrim(fnLowerAscii(fnGetDomainName()));
-  log_->fnTryAddToLog("Dominio: " + sDominio);
-  log_->fnTryAddToLog("Windows: " + sWindowsDir);
-  seLocalBasedatos = std::make_unique<AssignmentStore>(sWindowsDir, *log_);
-  seLocalBasedatos->fnActivarAlmacenamiento();
+  domain_ = fnTrim(fnLowerAscii(fnGetDomainName()));
+  log_->fnTryAddToLog("Dominio: " + domain_);
+  log_->fnTryAddToLog("Windows: " + system_dir_);
+  store_ = std::make_unique<AssignmentStore>(system_dir_, *log_);
+  store_->fnActivarAlmacenamiento();
   fnActivarDirectorio();
-  fnActivarAccesoAdministrativo();
+  fnLoadAdminAllowList();
   fnActivarHTTP();
 }
 
 void TSrvTessarySrv::ServiceStop() {
-  if (wsLocalHttpServer) wsLocalHttpServer->fnStop();
+  if (http_server_) http_server_->fnStop();
   const std::unique_ptr<TArchivoLog> log = std::move(log_);  // freed however the line goes
   if (log) log->fnTryAddToLog("Parando servicio");
 }
 
-std::uint16_t TSrvTessarySrv::HttpPort() const { return wsLocalHttpServer ? wsLocalHttpServer->Port() : 0; }
+std::uint16_t TSrvTessarySrv::HttpPort() const { return http_server_ ? http_server_->Port() : 0; }
 
 std::string TSrvTessarySrv::fnStartLine() const {
   const std::string address = options_.http_address.empty() ? "every address" : options_.http_address;
   return std::string(kServiceDisplayName) + " listening on port " + std::to_string(HttpPort()) + " (" + address +
-         "); system folder " + sWindowsDir + "; log " + sWindowsDir + kLogFileName + "; directory " +
+         "); system folder " + system_dir_ + "; log " + system_dir_ + kLogFileName + "; directory " +
          directory_in_use_;
 }
 
 void TSrvTessarySrv::fnActivarDirectorio() {
   directory_in_use_ = fnDirectorySettingsSource();
   try {
-    NTADS21 = fnOpenMachineDirectory(this);
+    directory_ = fnOpenMachineDirectory(this);
   } catch (const std::exception& error) {
     log_->fnTryAddToLog(fnErrorClassName(error) + " error raised, con mensaje : " + error.what());
-    NTADS21 = fnUnusableDirectory(error.what());
+    directory_ = fnUnusableDirectory(error.what());
     directory_in_use_ += " (unusable, see the log)";
     return;
   }
-  directory_in_use_ += sDominio.empty() ? " (no domain)" : " (domain " + sDominio + ")";
+  directory_in_use_ += domain_.empty() ? " (no domain)" : " (domain " + domain_ + ")";
 }
 
-void TSrvTessarySrv::fnActivarAccesoAdministrativo() {
+void TSrvTessarySrv::fnLoadAdminAllowList() {
   try {
     const AdminAllowSetting setting = fnReadAdminAllowSetting();
     if (setting.entries.find_first_not_of(", \t\r\n") == std::string::npos) return;
@@ -90,7 +90,7 @@ void TSrvTessarySrv::fnActivarAccesoAdministrativo() {
 }
 
 void TSrvTessarySrv::fnActivarHTTP() {
-  handler_context_.emplace(HandlerContext{*seLocalBasedatos, *log_, NTADS21.get(), sDominio, &admin_allow_});
+  handler_context_.emplace(HandlerContext{*store_, *log_, directory_.get(), domain_, &admin_allow_});
   auto server = std::make_unique<HttpServer>(
       [this](const HttpRequest& request, const RequestClass& request_class) {
         return fnServeRequest(request, request_class, *handler_context_);
@@ -104,8 +104,8 @@ void TSrvTessarySrv::fnActivarHTTP() {
     log_->fnTryAddToLog(fnErrorClassName(error) + " error raised, con mensaje : " + error.what());
     throw;
   }
-  wsLocalHttpServer = std::move(server);
-  log_->fnTryAddToLog("Servicio HTTP iniciado puerto " + std::to_string(wsLocalHttpServer->Port()));
+  http_server_ = std::move(server);
+  log_->fnTryAddToLog("Servicio HTTP iniciado puerto " + std::to_string(http_server_->Port()));
 }
 
 void TSrvTessarySrv::DirectoryFailing(const std::string& reason) { log_->fnTryAddToLog("Directory failing: " + reason); }

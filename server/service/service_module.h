@@ -60,7 +60,7 @@ class TSrvTessarySrv final : private DirectoryHealthReporter {
   // Reads which addresses besides the machine's own may use the administrative endpoints and logs
   // them when there are any. A setting that cannot be read or used is logged, and the machine's own
   // addresses stay the only ones.
-  void fnActivarAccesoAdministrativo();
+  void fnLoadAdminAllowList();
   // Listens on the HTTP port and logs "Servicio HTTP iniciado puerto <port>", or logs why it could not.
   void fnActivarHTTP();
   // The directory's changes between failing and working, one log line each: "Directory failing: "
@@ -69,15 +69,15 @@ class TSrvTessarySrv final : private DirectoryHealthReporter {
   void DirectoryRecovered() override;
 
   const Options options_;
-  std::string sWindowsDir;
-  std::string sDominio;  // the machine's domain, lower-cased and trimmed; empty outside a domain
+  std::string system_dir_;
+  std::string domain_;  // the machine's domain, lower-cased and trimmed; empty outside a domain
   std::string directory_in_use_;  // where the directory settings come from and what they gave
   std::unique_ptr<TArchivoLog> log_;
-  std::unique_ptr<AssignmentStore> seLocalBasedatos;
-  std::unique_ptr<Directory> NTADS21;  // where users' groups come from
+  std::unique_ptr<AssignmentStore> store_;
+  std::unique_ptr<Directory> directory_;  // where users' groups come from
   AdminAllowList admin_allow_;
   std::optional<HandlerContext> handler_context_;  // what every request reaches, once the rest has started
-  std::unique_ptr<HttpServer> wsLocalHttpServer;
+  std::unique_ptr<HttpServer> http_server_;
 };
 
 }  // namespace tessary

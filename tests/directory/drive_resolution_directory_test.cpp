@@ -66,7 +66,7 @@ class DriveResolutionDirectoryTest : public StoreFixture, public ::testing::With
     }
   }
 
-  // sDominio: the domain's short name, lower-cased.
+  // `domain`: the domain's short name, lower-cased, as the service reads it.
   std::string Drives(std::string_view user, std::string_view domain = "corp") {
     return fnDrivesByUser(store_, directory_.get(), domain, user);
   }
