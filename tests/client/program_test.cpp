@@ -201,8 +201,11 @@ TEST_F(ClientProgram, ValuesARecordCannotCarryAreRefusedAndNeverReachTheClient) 
       for (const auto& [key, good_value] : fields) {
         query += "&" + key + "=" + fnPercentEncode(key == hostile_key ? value : good_value);
       }
-      const std::string why = " The value of " + hostile_key +
-                              " holds a character a record cannot carry (\";\", \"|\" or a control character)";
+      // A drive letter must be one letter A to Z, a rule that refuses these values before the record's.
+      const std::string why =
+          " The value of " + hostile_key +
+          (hostile_key == "letra" ? " is not one letter from A to Z"
+                                  : " holds a character a record cannot carry (\";\", \"|\" or a control character)");
       EXPECT_EQ(ask("/adddrive.html?" + query), "") << hostile_key << " " << fnPercentEncode(value);
       expected_lines.push_back("adddrive.html" + why);
       EXPECT_EQ(ask("/editdrive.html?id=" + id + "&enabled=1&deleted=0&" + query), "")
