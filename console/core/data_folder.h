@@ -6,8 +6,8 @@
 
 namespace tessary {
 
-// Linux: $XDG_DATA_HOME/tessary/ ($HOME/.local/share when unset). Made when missing, readable by the
-// current user only. Ends with a path separator. Throws EInOutError when it cannot be made.
+// Linux: $XDG_DATA_HOME/tessary/ ($HOME/.local/share when unset); Windows: %LOCALAPPDATA%\Tessary\.
+// Made when missing, readable by the current user only. Ends with a path separator. Throws EInOutError when it cannot be made.
 std::string fnConsoleDataFolder();
 
 }  // namespace tessary

@@ -1,0 +1,44 @@
+#include "console/core/window_rules.h"
+
+namespace tessary {
+
+CommandStates fnCommandStates(const TConsole& console, bool busy, bool row_selected) {
+  if (busy) return {};
+  const bool add = console.fniCanAddDrive();
+  return {add, add && row_selected};
+}
+
+bool fniSearchMatches(std::string_view name, std::string_view typed) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  if (typed.size() > name.size()) return false;
+  for (std::size_t start = 0; start + typed.size() <= name.size(); ++start) {
+    std::size_t i = 0;
+    while (i < typed.size() && lower(name[start + i]) == lower(typed[i])) ++i;
+    if (i == typed.size()) return true;
+  }
+  return false;
+}
+
+std::string fnStatusText(const std::string& server_name, const TConsole& console) {
+  std::string text = "Server: " + server_name;
+  if (const std::optional<std::time_t> last = console.LastSynchronized()) {
+    text += "    Last synchronized: " + fnMessageTimeText(*last);
+  } else {
+    text += "    Not synchronized";
+  }
+  if (!console.bServerConnected()) text += "    Not connected";
+  return text;
+}
+
+Refusal fnNotConnectedRefusal() { return {"Conneting", "No server connected!!"}; }
+
+Refusal fnBadServerNameRefusal() {
+  return {"Preferences", "The server must be a host name, an IPv4 address or an IPv6 address."};
+}
+
+std::string fnHelpMissingText(std::optional<int> context) {
+  if (context) return "The help holds no topic " + std::to_string(*context) + ".";
+  return "The help files are not installed beside the console.";
+}
+
+}  // namespace tessary

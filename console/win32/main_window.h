@@ -1,0 +1,128 @@
+#pragma once
+// The console's main window in plain Win32: menu, toolbar, info panel, the tree of users and
+// groups with its search box, the assignment list, the message list, the loading panel and the
+// status bar, all drawn from the core (TConsole).
+//
+// Commands that talk to the server run off the window thread (TCommandRunner): the window keeps
+// repainting, shows its loading panel and takes no other command until the request has ended.
+// Every control has the identifier resource.h gives it, so the tests find and drive it.
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/core/console.h"
+#include "console/win32/command_runner.h"
+
+namespace tessary {
+
+class TConsoleSettings;
+
+namespace win {
+
+// Posted when a command run off the window thread has ended.
+inline constexpr UINT kCommandDoneMessage = WM_APP + 1;
+// Sent to the window: 1 while a command runs, else 0 (for the tests).
+inline constexpr UINT kBusyQueryMessage = WM_APP + 2;
+inline constexpr const wchar_t* kMainWindowClass = L"TessaryManagerMain";
+
+class TMainWindow {
+ public:
+  TMainWindow(TConsole& console, TConsoleSettings& settings);
+  ~TMainWindow();
+  TMainWindow(const TMainWindow&) = delete;
+  TMainWindow& operator=(const TMainWindow&) = delete;
+
+  // Creates the window (hidden); false when it cannot be made.
+  bool fnCreate();
+  HWND Handle() const { return window_; }
+  // The accelerators and the keyboard moves between controls; true when `message` was used.
+  bool fnTranslate(MSG& message);
+
+  // The full synchronisation of "Synchronize with server".
+  void fnSynchronize();
+  bool Busy() const { return runner_ && runner_->Busy(); }
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  LRESULT OnMessage(UINT message, WPARAM wparam, LPARAM lparam);
+
+  void CreateControls();
+  void CreateToolbar();
+  void ApplyDpi(UINT dpi);
+  void Layout();
+  void OnCommand(int id);
+  LRESULT OnNotify(const NMHDR& header);
+
+  // ---- Drawing from the core.
+  void RefreshViews();
+  void RefreshTree();
+  void RefreshList();
+  void RefreshInfoPanel();
+  void RefreshMessages();
+  void RefreshStatusBar();
+  void UpdateCommands();
+
+  // ---- Running commands (main_window_commands.cpp).
+  // Runs `work` on the runner with the loading panel shown; `then` on the window thread once the
+  // window shows the outcome. False (and nothing run) while another command runs.
+  bool Run(std::function<void()> work, std::function<void()> then = nullptr);
+  void OnCommandDone();
+  std::optional<NodeRef> SelectedNode() const;
+  bool SelectNode(const NodeRef& node);
+  std::optional<int> SelectedRow() const;
+  void OpenSelectedNode();
+  void ShowTreeMenu(POINT at, bool from_keyboard);
+  void ShowListMenu(POINT at, bool from_keyboard);
+  void DeleteSelectedObject();
+  void DeleteSelectedDrive();
+  void CopyDrivePath();
+  void OpenDrivePath();
+  void ShowPreferences();
+  void AddFromDirectory(NodeKind kind);
+  void AddDrive();
+  void EditSelectedDrive();
+  void OpenDriveForm(const NodeRef& node, const std::string& user_answer, std::optional<std::int64_t> editing_id);
+  void ShowEffectiveDrives();
+  void ClearDatabase();
+  void ExportDatabase();
+  void ImportDatabase();
+  void SaveClientApplication();
+
+  TConsole& console_;
+  TConsoleSettings& settings_;
+  HWND window_ = nullptr;
+  std::unique_ptr<TCommandRunner> runner_;
+  HACCEL accelerators_ = nullptr;
+  UINT dpi_ = 96;
+  HFONT font_ = nullptr;
+  HFONT bold_font_ = nullptr;
+  HFONT loading_fonts_[2] = {};  // the loading panel's: "Loading..." and "Please wait"
+  HIMAGELIST small_images_ = nullptr;  // tree, list and messages: 16 px at 96 DPI
+  HIMAGELIST toolbar_images_ = nullptr;
+  HICON info_icons_[3] = {};           // default, user, group
+
+  HWND toolbar_ = nullptr;
+  HWND info_picture_ = nullptr;
+  HWND info_labels_[4] = {};  // category, desc01 (bold), desc02, desc03
+  HWND search_ = nullptr;
+  HWND tree_ = nullptr;
+  HWND list_ = nullptr;
+  HWND messages_ = nullptr;
+  HWND status_ = nullptr;
+  HWND loading_ = nullptr;
+  std::wstring deploy_caption_;  // the deploy button's caption, which the toolbar keeps a pointer to
+
+  unsigned long long shown_tree_revision_ = ~0ULL;
+  std::string shown_search_;
+  std::size_t shown_messages_ = 0;
+};
+
+}  // namespace win
+}  // namespace tessary
