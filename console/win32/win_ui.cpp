@@ -56,7 +56,9 @@ HFONT MessageFont(UINT dpi, bool bold) {
 }
 
 void SetAccessibleName(HWND control, const std::wstring& name) {
-  SetWindowTextW(control, name.c_str());
+  wchar_t type[32] = {};
+  GetClassNameW(control, type, 32);
+  if (lstrcmpiW(type, WC_EDITW) != 0) SetWindowTextW(control, name.c_str());
   IAccPropServices* services = nullptr;
   if (SUCCEEDED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices,
                                  reinterpret_cast<void**>(&services)))) {

@@ -25,7 +25,8 @@ int Scale(int pixels, UINT dpi);
 HFONT MessageFont(UINT dpi, bool bold = false);
 
 // Sets a name screen readers announce for `control`, where it has no label of its own to take it
-// from: its window text, and the accessibility name where the system keeps one.
+// from: the accessibility name where the system keeps one, and the window text of a control that
+// does not show it (a tree, list or toolbar; never an edit box, whose text is its content).
 void SetAccessibleName(HWND control, const std::wstring& name);
 
 // A report list view: full-row selection, the given columns.
