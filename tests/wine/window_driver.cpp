@@ -160,6 +160,7 @@ TModalAnswers::TModalAnswers() {
 TModalAnswers::~TModalAnswers() {
   if (hook_) UnhookWindowsHookEx(hook_);
   for (const auto& [timer, pending] : scheduled_) KillTimer(nullptr, timer);
+  for (const auto& [timer, modal] : watched_) KillTimer(nullptr, timer);
   active_answers = nullptr;
 }
 
@@ -191,6 +192,20 @@ void TModalAnswers::Opened(HWND modal) {
   // Run once the window has shown and taken its first messages.
   const UINT_PTR timer = SetTimer(nullptr, 0, 200, Run);
   scheduled_.push_back({timer, {modal, std::move(answer)}});
+  watched_.push_back({SetTimer(nullptr, 0, 30000, Watch), modal});
+}
+
+void CALLBACK TModalAnswers::Watch(HWND, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(nullptr, timer);
+  if (!active_answers) return;
+  auto& watched = active_answers->watched_;
+  const auto found = std::find_if(watched.begin(), watched.end(), [timer](const auto& entry) { return entry.first == timer; });
+  if (found == watched.end()) return;
+  const HWND modal = found->second;
+  watched.erase(found);
+  if (!IsWindow(modal)) return;
+  ++active_answers->unexpected_;
+  ClickButton(modal, IDCANCEL);
 }
 
 void CALLBACK TModalAnswers::Run(HWND, UINT, UINT_PTR timer, DWORD) {

@@ -66,7 +66,8 @@ class TModalAnswers {
   TModalAnswers& operator=(const TModalAnswers&) = delete;
 
   // The next modal window to open runs `answer` once it shows. A modal window with no answer
-  // waiting is closed (IDCANCEL) and counts as unexpected.
+  // waiting is closed (IDCANCEL) and counts as unexpected; so does one still open 30 s after it
+  // showed, so that a test that went wrong ends instead of waiting for ever.
   void Expect(Answer answer);
   // Every modal window that opened, in order.
   const std::vector<Seen>& Opened() const { return opened_; }
@@ -76,6 +77,7 @@ class TModalAnswers {
  private:
   static LRESULT CALLBACK Hook(int code, WPARAM wparam, LPARAM lparam);
   static void CALLBACK Run(HWND, UINT, UINT_PTR timer, DWORD);
+  static void CALLBACK Watch(HWND, UINT, UINT_PTR timer, DWORD);
   void Opened(HWND modal);
 
   HHOOK hook_ = nullptr;
@@ -83,6 +85,7 @@ class TModalAnswers {
   std::vector<Seen> opened_;
   std::vector<HWND> known_;
   std::vector<std::pair<UINT_PTR, std::pair<HWND, Answer>>> scheduled_;
+  std::vector<std::pair<UINT_PTR, HWND>> watched_;
   std::size_t unexpected_ = 0;
 };
 

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# TessaryManager's window under Wine, in a network namespace of its own: the Windows test program
+# creates the real main window in its own process and drives it (console_window_test.cpp), against
+# the real Linux server on 127.0.0.1:2560; then, with the server stopped (127.0.0.1 refuses),
+# against a server that never answers on 127.0.0.2:2560. The windows need a display: a private
+# Xvfb.
+#
+#   wine_console_window_test.sh <tessary_console_window_tests.exe> <TessarySvr> <tessary_hung_server>
+#                               <carried TessaryCli.exe> [gtest arguments...]
+#
+# Exit status: 0 passed, 1 failed, 77 skipped (no wine, Xvfb or network namespace; a failure
+# instead when CI is set).
+set -euo pipefail
+
+test_exe=$(realpath "$1")
+server=$(realpath "$2")
+hung_server=$(realpath "$3")
+carried_client=$(realpath "$4")
+
+# shellcheck source=wine_test_common.sh
+source "$(dirname "$0")/wine_test_common.sh"
+require_commands Xvfb:xvfb
+shift 4  # the rest goes to the test program
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tessary-wine-console-XXXXXX")
+pids=()
+cleanup() {
+  WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null || true
+  for pid in "${pids[@]}"; do
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null || true  # ended by the signal
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# --- the display ----------------------------------------------------------------------------------
+exec 5>"$work/display"
+Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "FAILED: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+
+# --- the server ---------------------------------------------------------------------------------
+mkdir -p "$work/system"
+TESSARY_SYSTEM_DIR="$work/system/" "$server" &
+server_pid=$!
+pids+=($server_pid)
+for _ in $(seq 100); do
+  (exec 3<>/dev/tcp/127.0.0.1/2560) 2>/dev/null && break
+  sleep 0.1
+done
+(exec 3<>/dev/tcp/127.0.0.1/2560) 2>/dev/null || {
+  echo "FAILED: the server does not listen on 2560" >&2
+  cat "$work/system/netdrivebd.log" >&2
+  exit 1
+}
+
+# --- the Wine prefix and the test program, with help.chm beside it --------------------------------
+export WINEPREFIX="$work/prefix" WINEDLLOVERRIDES="mscoree=;mshtml=" WINEDEBUG=-all
+wine wineboot --init >/dev/null 2>&1
+mkdir -p "$work/program"
+cp "$test_exe" "$work/program/"
+cp "$(dirname "$test_exe")/help.chm" "$work/program/"
+cp "$carried_client" "$work/program/carried-TessaryCli.exe"
+export TESSARY_TEST_CLIENT
+TESSARY_TEST_CLIENT=$(winepath -w "$work/program/carried-TessaryCli.exe")
+program="$work/program/$(basename "$test_exe")"
+status=0
+wine "$program" --gtest_filter="ConsoleWindowTest.*" "$@" || status=$?
+[ "$status" -eq 0 ] || fail "the window tests ended with status $status"
+
+# --- a server that never answers, where the server was (both want port 2560 of the loopback) ------
+kill "$server_pid"
+wait "$server_pid" 2>/dev/null || true
+"$hung_server" 127.0.0.2 2560 silent >"$work/silent-server" &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/silent-server" ] && break; sleep 0.1; done
+[ -s "$work/silent-server" ] || { echo "FAILED: the silent server does not listen" >&2; exit 1; }
+status=0
+wine "$program" --gtest_filter="ConsoleWithoutServerTest.*" "$@" || status=$?
+[ "$status" -eq 0 ] || fail "the silent-server test ended with status $status"
+exit $((failures > 0))
