@@ -4,8 +4,9 @@
 #   tessary-client   TessaryCli, the Linux logon client
 #   tessary-console  TessaryManager, its help, a menu entry and icon, /etc/tessary/qeltessary.conf
 #                    (only when the build has the console)
-#   tessary-windows  TessaryCli.exe, TessarySvr.exe, SetupTessary.exe and the MSI packages of a
-#                    Windows cross build, for an administrator who deploys from Linux
+#   tessary-windows  TessaryCli.exe, TessarySvr.exe, TessaryManager.exe with its help.chm,
+#                    SetupTessary.exe and the MSI packages of a Windows cross build, for an
+#                    administrator who deploys from Linux
 # Included last by the top-level CMakeLists.txt, so that every program's target is known here.
 # The install rules serve the packages only (EXCLUDE_FROM_ALL): a plain `cmake --install` writes
 # nothing into /etc or /lib.
@@ -137,15 +138,14 @@ endif()
 # tessary-windows: the programs of a Windows cross build, as data (mode 0644).
 if(NOT tessary_windows_build_dir STREQUAL "")
   install(FILES "${tessary_windows_build_dir}/client/TessaryCli.exe" "${tessary_windows_build_dir}/server/TessarySvr.exe"
+    "${tessary_windows_build_dir}/console/win32/TessaryManager.exe" "${tessary_windows_build_dir}/console/win32/help.chm"
     DESTINATION share/tessary/windows COMPONENT windows EXCLUDE_FROM_ALL)
-  # The wizard and the MSI packages for deployment tools; the console's package once the Windows
-  # build makes the console.
+  # The wizard and the MSI packages for deployment tools.
   install(FILES "${tessary_windows_build_dir}/setup/win32/SetupTessary.exe"
     "${tessary_windows_build_dir}/packaging/windows/tessary-server.msi"
     "${tessary_windows_build_dir}/packaging/windows/tessary-client.msi"
+    "${tessary_windows_build_dir}/packaging/windows/tessary-console.msi"
     DESTINATION share/tessary/windows COMPONENT windows EXCLUDE_FROM_ALL)
-  install(FILES "${tessary_windows_build_dir}/packaging/windows/tessary-console.msi"
-    DESTINATION share/tessary/windows COMPONENT windows OPTIONAL EXCLUDE_FROM_ALL)
   tessary_install_package_docs(windows tessary-windows)
   set(CPACK_DEBIAN_WINDOWS_PACKAGE_NAME tessary-windows)
   set(CPACK_DEBIAN_WINDOWS_PACKAGE_SECTION misc)
@@ -156,7 +156,8 @@ Tessary maps network drives for the users of a Windows domain from one
 central place. This package holds the Windows programs in
 /usr/share/tessary/windows, for an administrator who deploys them from a
 Linux machine: the logon client TessaryCli.exe (for a Group Policy logon
-script), the server TessarySvr.exe (a Windows service), the setup wizard
+script), the server TessarySvr.exe (a Windows service), the administration
+console TessaryManager.exe with its help file help.chm, the setup wizard
 SetupTessary.exe for one machine, and the MSI packages tessary-server.msi,
 tessary-client.msi and tessary-console.msi for deployment tools.]])
   list(APPEND tessary_package_components windows)

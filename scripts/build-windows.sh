@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows programs with mingw-w64 into build-win/ (or the folder given as the first
-# argument) and checks that TessaryCli.exe and TessarySvr.exe need no DLL beyond Windows' own and
-# carry no debug sections.
+# argument) and checks that TessaryCli.exe, TessarySvr.exe and TessaryManager.exe need no DLL beyond
+# Windows' own and carry no debug sections.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir="${1:-build-win}"
@@ -11,8 +11,9 @@ cmake --build "$build_dir" -j2
 
 # Windows' own DLLs; anything else (libstdc++-6.dll, libwinpthread-1.dll, ...) would be missing on a
 # workstation. The server's winsqlite3.dll is Windows' own too, and delay-loaded: it is not listed.
-system_dlls='^(activeds|advapi32|crypt32|kernel32|mpr|msvcrt|mswsock|ole32|oleaut32|user32|wininet|ws2_32)\.dll$'
-for program in client/TessaryCli.exe server/TessarySvr.exe; do
+# The console's HTML Help viewer is Windows' hhctrl.ocx.
+system_dlls='^((activeds|advapi32|comctl32|comdlg32|crypt32|gdi32|kernel32|mpr|msvcrt|mswsock|ole32|oleaut32|shell32|user32|wininet|ws2_32)\.dll|hhctrl\.ocx)$'
+for program in client/TessaryCli.exe server/TessarySvr.exe console/win32/TessaryManager.exe; do
   foreign=$(x86_64-w64-mingw32-objdump -p "$build_dir/$program" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' \
     | grep -Ev "$system_dlls" || true)
   if [ -n "$foreign" ]; then

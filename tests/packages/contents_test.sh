@@ -136,15 +136,18 @@ $(docs tessary-console)" libc6 libqt6widgets6 libqt6core6
       check_package tessary-windows all "
 -rw-r--r-- usr/share/tessary/windows/SetupTessary.exe
 -rw-r--r-- usr/share/tessary/windows/TessaryCli.exe
+-rw-r--r-- usr/share/tessary/windows/TessaryManager.exe
 -rw-r--r-- usr/share/tessary/windows/TessarySvr.exe
+-rw-r--r-- usr/share/tessary/windows/help.chm
 -rw-r--r-- usr/share/tessary/windows/tessary-client.msi
+-rw-r--r-- usr/share/tessary/windows/tessary-console.msi
 -rw-r--r-- usr/share/tessary/windows/tessary-server.msi
 $(docs tessary-windows)"
       deb=$(deb_of tessary-windows)
       if [ -n "$deb" ]; then
         unpacked=$(mktemp -d)
         dpkg-deb -x "$deb" "$unpacked"
-        for program in SetupTessary.exe TessaryCli.exe TessarySvr.exe; do
+        for program in SetupTessary.exe TessaryCli.exe TessarySvr.exe TessaryManager.exe; do
           [ "$(head -c 2 "$unpacked/usr/share/tessary/windows/$program" 2>/dev/null)" = MZ ] \
             || fail "tessary-windows: $program is no Windows program"
         done
