@@ -20,7 +20,7 @@ test_packages=(
   wine wine64 iproute2 util-linux
   nginx-light wrk
   libchm-bin lintian systemd adduser
-  xvfb xauth fonts-dejavu-core
+  xvfb xauth fonts-dejavu-core imagemagick
   clang libclang-rt-14-dev
 )
 

@@ -76,6 +76,14 @@ INT_PTR CALLBACK PreferencesProc(HWND dialog, UINT message, WPARAM wparam, LPARA
       SetWindowLongPtrW(dialog, DWLP_USER, lparam);
       Initialise(dialog, *reinterpret_cast<TConsoleSettings*>(lparam));
       return FALSE;  // the focus is set
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+      if (reinterpret_cast<HWND>(lparam) != GetDlgItem(dialog, IDC_PREF_TABS)) {
+        // The pages' labels and boxes lie on the tab control's body: they show it through.
+        SetBkMode(reinterpret_cast<HDC>(wparam), TRANSPARENT);
+        return reinterpret_cast<INT_PTR>(GetStockObject(HOLLOW_BRUSH));
+      }
+      return FALSE;
     case WM_NOTIFY: {
       const auto& header = *reinterpret_cast<const NMHDR*>(lparam);
       if (header.idFrom == IDC_PREF_TABS && header.code == TCN_SELCHANGE) {

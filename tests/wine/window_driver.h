@@ -51,6 +51,10 @@ void ClickButton(HWND dialog, int id);
 // Types `path` into a common file dialog's name box and accepts it.
 void ChooseFileName(HWND file_dialog, const std::string& path);
 
+// Saves what the screen shows of `window` (its frame included) as a 24-bit BMP file; for
+// screenshots on a display such as Xvfb. False when it could not be written.
+bool SaveWindowBitmap(HWND window, const std::string& path);
+
 // Answers modal windows of this thread while it lives.
 class TModalAnswers {
  public:

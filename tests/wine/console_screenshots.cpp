@@ -1,0 +1,110 @@
+// Screenshots of TessaryManager's windows under Wine (scripts/screenshots-console-windows.sh):
+// the main window with a duplicate warning and after a failed synchronisation, the assignment
+// dialog, the picker, the effective drives and the preferences, as BMP files in the folder given
+// as the only argument. Against the server on 127.0.0.1, emptied first.
+#include <windows.h>
+#include <commctrl.h>
+#include <objbase.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "console/core/console.h"
+#include "console/core/console_settings.h"
+#include "console/core/request_catalogue.h"
+#include "console/core/server_api.h"
+#include "console/win32/main_window.h"
+#include "console/win32/resource.h"
+#include "system/http_get.h"
+#include "window_driver.h"
+
+namespace {
+
+using namespace tessary;
+using namespace tessary::wine_test;
+
+bool Server(const std::string& url) { return fniIsDoneAnswer(fnHttpGet(url, {}).body); }
+
+struct Session {
+  std::string folder;
+  std::string settings_path;
+  TModalAnswers modals;
+  std::unique_ptr<TConsoleSettings> settings;
+  std::unique_ptr<TServerApi> api;
+  std::unique_ptr<TConsole> console;
+  std::unique_ptr<win::TMainWindow> window;
+
+  void Open(const std::string& server) {
+    window.reset();
+    FILE* file = std::fopen(settings_path.c_str(), "wb");
+    std::fprintf(file, "[sumary]\r\ndata01=%s\r\n", server.c_str());
+    std::fclose(file);
+    settings = std::make_unique<TConsoleSettings>(SettingsLocation{settings_path, settings_path});
+    api = std::make_unique<TServerApi>([this] { return settings->Servidor(); });
+    console = std::make_unique<TConsole>(*api);
+    window = std::make_unique<win::TMainWindow>(*console, *settings);
+    window->fnCreate();
+    SetWindowPos(window->Handle(), nullptr, 20, 20, 914, 561, SWP_NOZORDER);
+    ShowWindow(window->Handle(), SW_SHOW);
+    window->fnSynchronize();
+    Idle();
+  }
+  void Idle() {
+    PumpUntil([this] { return !window->Busy() && modals.Waiting() == 0; }, 60s);
+    PumpFor(300ms);
+  }
+  HWND Control(int id) { return GetDlgItem(window->Handle(), id); }
+  void Shoot(HWND shown, const char* name) { SaveWindowBitmap(shown, folder + "\\windows-" + name + ".bmp"); }
+  // A dialog opened by `command`, shot and then cancelled.
+  void ShootDialog(int command, const char* name) {
+    modals.Expect([this, name](HWND dialog) {
+      PumpFor(800ms);  // the picker's directory reading, the list's first paint
+      Shoot(dialog, name);
+      ClickButton(dialog, IDCANCEL);
+    });
+    SendCommand(window->Handle(), command);
+    Idle();
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: tessary_console_screenshots <folder>\n");
+    return 2;
+  }
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  Session session;
+  session.folder = argv[1];
+  session.settings_path = session.folder + "\\qeltessary.conf";
+  const char* server = "127.0.0.1";
+  if (!Server(fnClearStoreUrl(server))) {
+    std::fprintf(stderr, "the server on %s does not answer\n", server);
+    return 1;
+  }
+  Server(fnAddDriveUrl(server, {false, "ana", "K", "\\\\files01\\ana", "", ""}));
+  Server(fnAddDriveUrl(server, {false, "ana", "K", "\\\\files01\\projects", "example\\svc-projects", "secret"}));
+  Server(fnAddDriveUrl(server, {false, "ana", "P", "\\\\files02\\public", "", ""}));
+  Server(fnAddDriveUrl(server, {false, "bob", "H", "\\\\files01\\bob", "", ""}));
+  Server(fnAddDriveUrl(server, {true, "sales", "S", "\\\\files02\\sales", "", ""}));
+
+  session.Open(server);
+  SelectTreeNode(session.Control(IDC_TREE), "ana");
+  Notify(session.Control(IDC_TREE), NM_DBLCLK);
+  SelectListRow(session.Control(IDC_LIST), 1);
+  session.Idle();
+  session.Shoot(session.window->Handle(), "duplicate");
+  session.ShootDialog(ID_ADD_DRIVE, "drive-dialog");
+  session.ShootDialog(ID_ADD_USER, "picker");
+  session.ShootDialog(ID_PREFERENCES, "preferences");
+  SelectTreeNode(session.Control(IDC_TREE), "ana");
+  session.ShootDialog(ID_CONSOLIDATE, "effective-drives");
+
+  session.Open("192.0.2.1");
+  session.Shoot(session.window->Handle(), "failed-sync");
+  session.window.reset();
+  CoUninitialize();
+  return 0;
+}
