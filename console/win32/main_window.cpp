@@ -40,8 +40,10 @@ int EntryImage(EntryKind kind) {
   return kErrorImage;
 }
 
-// The loading panel: a dark box with "Loading..." over "Please wait", centred on the window.
+// The loading panel: a dark box with "Loading..." over "Please wait" and a Cancel button, centred on
+// the window. Its button's command goes to the window.
 LRESULT CALLBACK LoadingProc(HWND panel, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_COMMAND) return SendMessageW(GetParent(panel), message, wparam, lparam);
   if (message == WM_PAINT) {
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(panel, &paint);
@@ -55,9 +57,10 @@ LRESULT CALLBACK LoadingProc(HWND panel, UINT message, WPARAM wparam, LPARAM lpa
     SetTextColor(dc, RGB(255, 255, 255));
     const auto* fonts = reinterpret_cast<const HFONT*>(GetWindowLongPtrW(panel, GWLP_USERDATA));
     RECT upper = area;
-    upper.bottom = (area.top + area.bottom) / 2 + 4;
+    upper.bottom = area.top + (area.bottom - area.top) * 2 / 5;
     RECT lower = area;
     lower.top = upper.bottom;
+    lower.bottom = area.top + (area.bottom - area.top) * 3 / 5;
     const std::wstring loading = ResourceString(IDS_LOADING);
     const std::wstring wait = ResourceString(IDS_PLEASE_WAIT);
     HGDIOBJ old = SelectObject(dc, fonts ? fonts[0] : GetStockObject(DEFAULT_GUI_FONT));
@@ -110,6 +113,7 @@ bool RegisterClasses(WNDPROC main_procedure) {
 TMainWindow::TMainWindow(TConsole& console, TConsoleSettings& settings) : console_(console), settings_(settings) {}
 
 TMainWindow::~TMainWindow() {
+  fnCancelCommand();
   if (runner_) runner_->Wait();
   if (window_) DestroyWindow(window_);
   for (HFONT font : {font_, bold_font_, loading_fonts_[0]}) {
@@ -217,7 +221,9 @@ LRESULT TMainWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
         RefreshTree();
         return 0;
       }
-      if (!lparam || LOWORD(wparam) >= ID_ADD_USER || LOWORD(wparam) == IDOK) OnCommand(LOWORD(wparam));
+      if (!lparam || LOWORD(wparam) >= ID_ADD_USER || LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL) {
+        OnCommand(LOWORD(wparam));
+      }
       return 0;
     case WM_NOTIFY:
       return OnNotify(*reinterpret_cast<const NMHDR*>(lparam));
@@ -235,7 +241,8 @@ LRESULT TMainWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case kBusyQueryMessage:
       return Busy() ? 1 : 0;
     case WM_CLOSE:
-      // A running request ends within its time-out; the core must not outlive it.
+      // The running command ends at once once its request is cancelled; the core must not outlive it.
+      fnCancelCommand();
       runner_->Wait();
       DestroyWindow(window_);
       return 0;
@@ -272,6 +279,10 @@ void TMainWindow::CreateControls() {
   loading_ = CreateWindowExW(0, kLoadingClass, L"", WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 0, 0, window_,
                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_LOADING)), instance, nullptr);
   SetAccessibleName(loading_, ResourceString(IDS_LOADING) + L" " + ResourceString(IDS_PLEASE_WAIT));
+  cancel_ = CreateWindowExW(0, WC_BUTTONW, ResourceString(IDS_CANCEL).c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+                            0, 0, 0, 0, loading_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(ID_CANCEL_REQUEST)),
+                            instance, nullptr);
+  SetAccessibleName(cancel_, ResourceString(IDS_CANCEL_NAME));
   SetWindowSubclass(search_, SearchProc, 1, reinterpret_cast<DWORD_PTR>(tree_));
 
   SetAccessibleName(search_, ResourceString(IDS_SEARCH_NAME));
@@ -303,7 +314,7 @@ void TMainWindow::ApplyDpi(UINT dpi) {
   loading_fonts_[0] = CreateFontIndirectW(&heading);
   loading_fonts_[1] = font_;
   SetWindowLongPtrW(loading_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(loading_fonts_));
-  for (HWND control : {search_, tree_, list_, messages_, status_, toolbar_, info_labels_[0], info_labels_[2],
+  for (HWND control : {search_, tree_, list_, messages_, status_, toolbar_, cancel_, info_labels_[0], info_labels_[2],
                        info_labels_[3]}) {
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
   }
@@ -424,6 +435,10 @@ void TMainWindow::Layout() {
   const int loading_height = Scale(101, dpi_);
   place(loading_, (client.right - loading_width) / 2, (top + bottom - loading_height) / 2, loading_width, loading_height);
   EndDeferWindowPos(moves);
+  const int button_width = Scale(80, dpi_);
+  const int button_height = Scale(24, dpi_);
+  SetWindowPos(cancel_, nullptr, (loading_width - button_width) / 2, loading_height - button_height - Scale(10, dpi_),
+               button_width, button_height, SWP_NOZORDER | SWP_NOACTIVATE);
   // The status line's second part holds the web site.
   const int parts[2] = {std::max(0, static_cast<int>(client.right) - Scale(180, dpi_)), -1};
   SendMessageW(status_, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(parts));
@@ -543,7 +558,7 @@ void TMainWindow::UpdateCommands() {
   enable(ID_DELETE_DRIVE, states.row_commands);
   // While a command runs, the window takes no other: its menus and buttons are greyed.
   for (int command : {ID_ADD_USER, ID_ADD_GROUP, ID_SYNCHRONIZE, ID_PREFERENCES, ID_GET_CLIENT, ID_EXPORT_DATABASE,
-                      ID_IMPORT_DATABASE, ID_CLEAR_DATABASE, ID_DEPLOY_GPO}) {
+                      ID_IMPORT_DATABASE, ID_CLEAR_DATABASE}) {
     enable(command, !Busy());
   }
   EnableWindow(search_, !Busy());

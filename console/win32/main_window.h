@@ -4,7 +4,8 @@
 // status bar, all drawn from the core (TConsole).
 //
 // Commands that talk to the server run off the window thread (TCommandRunner): the window keeps
-// repainting, shows its loading panel and takes no other command until the request has ended.
+// repainting, shows its loading panel and takes no other command until the request has ended;
+// the panel's Cancel button (or Esc) ends the request at once. The help stays usable meanwhile.
 // Every control has the identifier resource.h gives it, so the tests find and drive it.
 
 #include <windows.h>
@@ -48,6 +49,8 @@ class TMainWindow {
   // The full synchronisation of "Synchronize with server".
   void fnSynchronize();
   bool Busy() const { return runner_ && runner_->Busy(); }
+  // Ends the running command's request at once; the command reports it cancelled.
+  void fnCancelCommand();
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
@@ -117,6 +120,7 @@ class TMainWindow {
   HWND messages_ = nullptr;
   HWND status_ = nullptr;
   HWND loading_ = nullptr;
+  HWND cancel_ = nullptr;  // on the loading panel
   std::wstring deploy_caption_;  // the deploy button's caption, which the toolbar keeps a pointer to
 
   unsigned long long shown_tree_revision_ = ~0ULL;

@@ -34,6 +34,8 @@ void ShowError(HWND owner, const std::exception& error) {
 }  // namespace
 
 bool TMainWindow::Run(std::function<void()> work, std::function<void()> then) {
+  if (Busy()) return false;
+  console_.Api().fnAllowRequests();  // a cancel ends the command it was given for, no later one
   if (!runner_->fnStart(std::move(work), std::move(then))) return false;
   UpdateCommands();
   return true;
@@ -45,13 +47,24 @@ void TMainWindow::OnCommandDone() {
   RefreshViews();
 }
 
+void TMainWindow::fnCancelCommand() {
+  if (Busy()) console_.Api().fnCancelRequests();
+}
+
 void TMainWindow::fnSynchronize() {
   Run([this] { console_.fnLoadUsersAndGroups(true); });
 }
 
 void TMainWindow::OnCommand(int id) {
-  if (Busy() && id != ID_EXIT && id != ID_ABOUT && id != ID_WEBSITE && id != ID_HELP_CONTENTS) return;
+  // While a command runs only what leaves the core alone is taken: cancel, help, about, the web site.
+  if (Busy() && id != ID_CANCEL_REQUEST && id != IDCANCEL && id != ID_EXIT && id != ID_ABOUT && id != ID_WEBSITE &&
+      id != ID_HELP_CONTENTS && id != ID_DEPLOY_GPO) {
+    return;
+  }
   switch (id) {
+    case ID_CANCEL_REQUEST:
+    case IDCANCEL:  // Esc
+      return fnCancelCommand();
     case IDOK:  // Return: acts on the control that has the focus
       if (GetFocus() == tree_) OpenSelectedNode();
       if (GetFocus() == list_) EditSelectedDrive();

@@ -46,7 +46,7 @@
 #define ID_CONSOLIDATE 1051
 #define ID_FIND 1060
 #define ID_OPEN_NODE 1061
-#define ID_DELETE_KEY 1062
+#define ID_CANCEL_REQUEST 1062
 
 // The main window's controls.
 #define IDC_TOOLBAR 200
@@ -119,6 +119,8 @@
 #define IDS_PREF_GENERAL 2010
 #define IDS_PREF_LANGUAGE 2011
 #define IDS_PREF_ADVANCED 2012
+#define IDS_CANCEL 2013
+#define IDS_CANCEL_NAME 2014
 
 // The note under the export's save dialog.
 #define IDD_EXPORT_NOTE 390

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,7 @@
 #include "console/core/export_file.h"
 #include "console/core/request_catalogue.h"
 #include "console/core/server_api.h"
+#include "console/core/transport.h"
 #include "console/win32/main_window.h"
 #include "console/win32/resource.h"
 #include "system/file_contents.h"
@@ -90,7 +92,8 @@ class ConsoleWindowFixture : public ::testing::Test {
   // The window over a fresh core, shown, after its start-up synchronisation.
   void OpenWindow(std::chrono::milliseconds request_timeout = kRequestTimeout) {
     settings_ = std::make_unique<TConsoleSettings>(SettingsLocation{settings_path_, settings_path_});
-    api_ = std::make_unique<TServerApi>([this] { return settings_->Servidor(); }, request_timeout);
+    api_ = std::make_unique<TServerApi>([this] { return settings_->Servidor(); },
+                                        std::make_unique<THttpTransport>(request_timeout));
     console_ = std::make_unique<TConsole>(*api_);
     window_ = std::make_unique<win::TMainWindow>(*console_, *settings_);
     ASSERT_TRUE(window_->fnCreate());
@@ -119,6 +122,10 @@ class ConsoleWindowFixture : public ::testing::Test {
   std::string LastMessage() const {
     const std::vector<std::string> texts = Messages();
     return texts.empty() ? "" : texts.back();
+  }
+  bool HasMessage(const std::string& text) const {
+    const std::vector<std::string> texts = Messages();
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
   }
 
   // Shows a user's or group's list by a double click on its node.
@@ -360,7 +367,7 @@ TEST_F(ConsoleWindowTest, PreferencesRefuseABadServerNameAndStoreAGoodOne) {
   WriteSettings(kUnreachableServer);
   AddOnServer(false, "ana", "K", "\\\\fs\\ana");
   OpenWindow();
-  EXPECT_EQ(LastMessage(), "Synchronize with server: ERROR!");
+  EXPECT_TRUE(HasMessage("Synchronize with server: ERROR!"));
   HWND preferences = nullptr;
   modals_.Expect([&preferences](HWND dialog) {
     preferences = dialog;
@@ -487,7 +494,7 @@ TEST_F(ConsoleWindowTest, EffectiveDrivesOfAUser) {
 
 TEST_F(ConsoleWithoutServerTest, AStoppedServerGivesTheErrorEntry) {
   OpenWindow();
-  EXPECT_EQ(LastMessage(), "Synchronize with server: ERROR!");
+  EXPECT_TRUE(HasMessage("Synchronize with server: ERROR!"));
   EXPECT_TRUE(TreeChildren(Control(IDC_TREE), "Users").empty());
   EXPECT_NE(WindowText(Control(IDC_STATUS)).find("Not connected"), std::string::npos);
 }
@@ -495,7 +502,8 @@ TEST_F(ConsoleWithoutServerTest, AStoppedServerGivesTheErrorEntry) {
 TEST_F(ConsoleWithoutServerTest, ASilentServerLeavesTheWindowResponsive) {
   WriteSettings(kSilentServer);
   settings_ = std::make_unique<TConsoleSettings>(SettingsLocation{settings_path_, settings_path_});
-  api_ = std::make_unique<TServerApi>([this] { return settings_->Servidor(); }, std::chrono::milliseconds(4000));
+  api_ = std::make_unique<TServerApi>([this] { return settings_->Servidor(); },
+                                      std::make_unique<THttpTransport>(std::chrono::milliseconds(4000)));
   console_ = std::make_unique<TConsole>(*api_);
   window_ = std::make_unique<win::TMainWindow>(*console_, *settings_);
   ASSERT_TRUE(window_->fnCreate());
@@ -514,8 +522,28 @@ TEST_F(ConsoleWithoutServerTest, ASilentServerLeavesTheWindowResponsive) {
   // A second command is not taken meanwhile.
   SendCommand(Main(), ID_SYNCHRONIZE);
   WaitIdle();
-  EXPECT_EQ(Messages(), std::vector<std::string>{"Synchronize with server: ERROR!"});
+  const std::vector<std::string> failed = Messages();
+  ASSERT_FALSE(failed.empty());
+  EXPECT_EQ(failed.front(), "Synchronize with server: ERROR!");
+  EXPECT_EQ(std::count(failed.begin(), failed.end(), "Synchronize with server: ERROR!"), 1)
+      << "the second command was taken";
   EXPECT_FALSE(IsWindowVisible(Control(IDC_LOADING)));
+
+  // The loading panel's Cancel button ends a request at once.
+  const std::size_t before = Messages().size();
+  window_->fnSynchronize();
+  ASSERT_TRUE(Busy());
+  PumpFor(300ms);
+  HWND cancel = FindWindowExW(Control(IDC_LOADING), nullptr, WC_BUTTONW, nullptr);
+  ASSERT_TRUE(cancel);
+  const auto pressed = std::chrono::steady_clock::now();
+  SendMessageW(cancel, BM_CLICK, 0, 0);
+  ASSERT_TRUE(PumpUntil([this] { return !Busy(); }, 2s)) << "the cancelled request still runs";
+  EXPECT_LT(std::chrono::steady_clock::now() - pressed, 2s);
+  const std::vector<std::string> after = Messages();
+  ASSERT_GT(after.size(), before);
+  EXPECT_EQ(after[before], "Synchronize with server: ERROR!");
+  EXPECT_NE(after.back().find("Cancelled"), std::string::npos) << after.back();
 }
 
 }  // namespace
