@@ -19,6 +19,21 @@ bool fniSearchMatches(std::string_view name, std::string_view typed) {
   return false;
 }
 
+std::optional<DriveFormPlan> fnDriveFormPlan(const TConsole& console, const NodeRef& node, std::string user_answer,
+                                             std::optional<std::int64_t> editing_id) {
+  if (!console.Shown() || console.Shown()->kind != node.kind || console.Shown()->text != node.text) return std::nullopt;
+  DriveFormPlan plan;
+  if (editing_id) {
+    const DriveAssignment* row = console.fnFindRow(*editing_id);
+    if (!row) return std::nullopt;
+    plan.prefill = fnAssignmentFormOf(*row);
+  }
+  plan.conflict = [&console, node, user_answer = std::move(user_answer), editing_id](const std::string& letter) {
+    return fnLetterConflict(console.Table(), node, user_answer, letter, editing_id);
+  };
+  return plan;
+}
+
 std::string fnStatusText(const std::string& server_name, const TConsole& console) {
   std::string text = "Server: " + server_name;
   if (const std::optional<std::time_t> last = console.LastSynchronized()) {

@@ -3,10 +3,13 @@
 // the list columns, which commands are enabled, the status line, and the texts of the window's own
 // refusals and notes. One copy, so the front ends cannot drift apart.
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "console/core/assignment_form.h"
 #include "console/core/console.h"
 #include "console/core/drive_list.h"
 #include "console/core/refusal.h"
@@ -33,6 +36,17 @@ CommandStates fnCommandStates(const TConsole& console, bool busy, bool row_selec
 // Whether the tree's search box lets a user's or group's node through: its name holds the typed
 // text, without regard to ASCII case; an empty text lets every node through.
 bool fniSearchMatches(std::string_view name, std::string_view typed);
+
+// The assignment dialog a front end opens for `node`: the values it shows (the row `editing_id`'s
+// when one is changed) and the check of a chosen letter ("K"), over `user_answer` (the user's drive
+// list answer; empty for a group). Nullopt when the window shows another user or group by now (a
+// request ran first), or the row is gone. `console` must outlive the check.
+struct DriveFormPlan {
+  std::optional<AssignmentFormInput> prefill;
+  std::function<std::optional<std::string>(const std::string& letter)> conflict;
+};
+std::optional<DriveFormPlan> fnDriveFormPlan(const TConsole& console, const NodeRef& node, std::string user_answer,
+                                             std::optional<std::int64_t> editing_id);
 
 // The status line: the server, when the last synchronisation succeeded, whether the last request
 // got through.

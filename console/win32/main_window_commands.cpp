@@ -322,19 +322,9 @@ void TMainWindow::EditSelectedDrive() {
 
 void TMainWindow::OpenDriveForm(const NodeRef& node, const std::string& user_answer,
                                 std::optional<std::int64_t> editing_id) {
-  if (!console_.Shown() || console_.Shown()->text != node.text) return;  // the view moved on meanwhile
-  std::optional<AssignmentFormInput> prefill;
-  if (editing_id) {
-    const DriveAssignment* row = console_.fnFindRow(*editing_id);
-    if (!row) return;
-    prefill = fnAssignmentFormOf(*row);
-  }
-  const std::optional<NewAssignment> assignment = ShowDriveDialog(
-      window_,
-      [this, node, user_answer, editing_id](const std::string& letter) {
-        return fnLetterConflict(console_.Table(), node, user_answer, letter, editing_id);
-      },
-      prefill);
+  std::optional<DriveFormPlan> plan = fnDriveFormPlan(console_, node, user_answer, editing_id);
+  if (!plan) return;
+  const std::optional<NewAssignment> assignment = ShowDriveDialog(window_, std::move(plan->conflict), plan->prefill);
   if (!assignment) return;
   if (editing_id) {
     Run([this, id = *editing_id, assignment = *assignment] { console_.fnEditDrive(id, assignment); });

@@ -45,6 +45,29 @@ TEST(WindowRulesTest, StatusLineNamesTheServerAndWhatIsKnownOfIt) {
   EXPECT_EQ(fnStatusText("", console), "Server:     Not synchronized    Not connected");
 }
 
+TEST(WindowRulesTest, DriveFormPlanOnlyForTheShownNodeAndAnExistingRow) {
+  TServerApi api([] { return std::string(); });
+  TConsole console(api);
+  const NodeRef ana{NodeKind::kUser, "ana"};
+  EXPECT_FALSE(fnDriveFormPlan(console, ana, "", std::nullopt)) << "nothing is shown";
+  ASSERT_FALSE(console.fnAddObject(NodeKind::kUser, "ana"));
+  ASSERT_FALSE(console.fnAddObject(NodeKind::kGroup, "sales"));
+  console.fnOpenNode(ana);
+  const std::optional<DriveFormPlan> plan = fnDriveFormPlan(console, ana, "", std::nullopt);
+  ASSERT_TRUE(plan);
+  EXPECT_FALSE(plan->prefill);
+  ASSERT_TRUE(plan->conflict);
+  EXPECT_FALSE(plan->conflict("K")) << "ana has no drive yet";
+  // The user's drive list names the letters its groups give it.
+  const std::optional<DriveFormPlan> with_groups =
+      fnDriveFormPlan(console, ana, "VIDIRAZ2015|7;1;sales;sales;K;\\\\fs\\s;1;0|", std::nullopt);
+  ASSERT_TRUE(with_groups);
+  EXPECT_TRUE(with_groups->conflict("K"));
+  EXPECT_FALSE(with_groups->conflict("L"));
+  EXPECT_FALSE(fnDriveFormPlan(console, {NodeKind::kGroup, "sales"}, "", std::nullopt)) << "the view moved on";
+  EXPECT_FALSE(fnDriveFormPlan(console, ana, "", 42)) << "no row 42 to change";
+}
+
 TEST(WindowRulesTest, HelpMissingTextNamesTheContext) {
   EXPECT_EQ(fnHelpMissingText(12), "The help holds no topic 12.");
   EXPECT_EQ(fnHelpMissingText(std::nullopt), "The help files are not installed beside the console.");
