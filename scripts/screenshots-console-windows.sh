@@ -21,7 +21,7 @@ pids=()
 cleanup() {
   WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null || true
   for pid in "${pids[@]}"; do
-    kill "$pid" 2>/dev/null
+    kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   done
   rm -rf "$work"

@@ -31,7 +31,7 @@ pids=()
 cleanup() {
   WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null || true
   for pid in "${pids[@]}"; do
-    kill "$pid" 2>/dev/null
+    kill "$pid" 2>/dev/null || true  # the server may be stopped already
     wait "$pid" 2>/dev/null || true  # ended by the signal
   done
   rm -rf "$work"
