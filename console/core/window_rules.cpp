@@ -1,5 +1,7 @@
 #include "console/core/window_rules.h"
 
+#include "console/core/help_topics.h"
+
 namespace tessary {
 
 CommandStates fnCommandStates(const TConsole& console, bool busy, bool row_selected) {
@@ -53,7 +55,7 @@ Refusal fnBadServerNameRefusal() {
 
 std::string fnHelpMissingText(std::optional<int> context) {
   if (context) return "The help holds no topic " + std::to_string(*context) + ".";
-  return "The help files are not installed beside the console.";
+  return "The help file " + std::string(kHelpFileName) + " is not installed beside the console.";
 }
 
 }  // namespace tessary

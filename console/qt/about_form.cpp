@@ -11,6 +11,7 @@
 
 #include <cmath>
 
+#include "console/core/window_rules.h"
 #include "console/qt/shell_open.h"
 
 namespace tessary {

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "console/core/help_topics.h"
+#include "console/core/window_rules.h"
 #include "console/qt/shell_open.h"
 
 namespace tessary {
@@ -110,7 +111,7 @@ class HelpWindow final : public QWidget {
 
 QPointer<HelpWindow> g_help_window;
 
-void fnSayHelpUnavailable(QWidget* owner, const QString& text) { QMessageBox::warning(owner, "Help", text); }
+void fnSayHelpUnavailable(QWidget* owner, const QString& text) { QMessageBox::warning(owner, kHelpCaption, text); }
 
 }  // namespace
 
@@ -125,7 +126,7 @@ QString fnHelpFile(const QString& program_dir) {
 void fnShowHelp(QWidget* owner, std::optional<int> context, const QString& program_dir) {
   const QString path = fnHelpFile(program_dir);
   if (path.isEmpty()) {
-    fnSayHelpUnavailable(owner, "The help file " + fnText(kHelpFileName) + " is not installed beside the console.");
+    fnSayHelpUnavailable(owner, QString::fromStdString(fnHelpMissingText(std::nullopt)));
     return;
   }
   auto help = std::make_shared<const ChmFile>(path);
@@ -140,7 +141,7 @@ void fnShowHelp(QWidget* owner, std::optional<int> context, const QString& progr
     const std::optional<std::string> found =
         ivb && strings ? fnHelpContextTopic(*ivb, *strings, *context) : std::nullopt;
     if (!found || !help->Read(*found)) {
-      fnSayHelpUnavailable(owner, QString("The help holds no topic %1.").arg(*context));
+      fnSayHelpUnavailable(owner, QString::fromStdString(fnHelpMissingText(context)));
       return;
     }
     topic = QString::fromStdString(*found);

@@ -2,13 +2,11 @@
 
 #include <algorithm>
 
+#include "console/core/window_rules.h"
 #include "console/qt/console_icons.h"
 
 namespace tessary {
 namespace {
-
-const char* const kDriveColumns[kDriveColumnCount] = {"ID", "Drive", "Path", "O. Username", "O. Password"};
-const char* const kMessageColumns[2] = {"Messages", "Time"};
 
 bool SameRow(const DriveListRow& a, const DriveListRow& b) {
   return a.id == b.id && a.duplicate == b.duplicate && std::equal(std::begin(a.cells), std::end(a.cells), b.cells);
@@ -68,7 +66,7 @@ QVariant TDriveListModel::data(const QModelIndex& index, int role) const {
 
 QVariant TDriveListModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= kDriveColumnCount) return {};
-  return kDriveColumns[section];
+  return kListColumns[section];
 }
 
 TMessageListModel::TMessageListModel(QObject* parent)

@@ -21,6 +21,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "console/core/console_settings.h"
+#include "console/core/window_rules.h"
 #include "console/qt/about_form.h"
 #include "console/qt/list_models.h"
 #include "console/qt/loading_panel.h"
@@ -31,10 +32,6 @@
 
 namespace tessary {
 namespace {
-
-constexpr const char* kCaption = "Velmora v1.0";
-
-constexpr int kListColumnWidths[kDriveColumnCount] = {80, 60, 250, 150, 150};
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
 
@@ -73,7 +70,7 @@ bool UsableWhileBusy(Command command) {
 TfrmMain::TfrmMain(TConsole& console, TConsoleSettings& settings, QWidget* parent)
     : QMainWindow(parent), console_(console), settings_(settings) {
   setObjectName("frmMain");
-  setWindowTitle(kCaption);
+  setWindowTitle(kMainCaption);
   setFont(QFont("Verdana", 8));
   worker_.setMaxThreadCount(1);
   worker_.setExpiryTimeout(-1);
@@ -368,8 +365,7 @@ void TfrmMain::CreateViews() {
   messages_model_ = new TMessageListModel(this);
   lvMensajes_ = ReportList("lvMensajes", "Messages", central);
   lvMensajes_->setModel(messages_model_);
-  lvMensajes_->setColumnWidth(0, 720);
-  lvMensajes_->setColumnWidth(1, 160);
+  for (int column = 0; column < 2; ++column) lvMensajes_->setColumnWidth(column, kMessageColumnWidths[column]);
 
   auto* rows = new QSplitter(Qt::Vertical, central);
   rows->setObjectName("splMessages");
@@ -497,14 +493,7 @@ void TfrmMain::RefreshMessages() {
 }
 
 void TfrmMain::RefreshStatusBar() {
-  QString text = "Server: " + Text(settings_.Servidor());
-  if (const std::optional<std::time_t> last = console_.LastSynchronized()) {
-    text += "    Last synchronized: " + Text(fnMessageTimeText(*last));
-  } else {
-    text += "    Not synchronized";
-  }
-  if (!console_.bServerConnected()) text += "    Not connected";
-  lblStatusServer_->setText(text);
+  lblStatusServer_->setText(Text(fnStatusText(settings_.Servidor(), console_)));
 }
 
 std::optional<int> TfrmMain::SelectedListRow() const {
@@ -519,10 +508,10 @@ void TfrmMain::UpdateCommands() {
     actions_[command]->setEnabled(!busy_ || UsableWhileBusy(static_cast<Command>(command)));
   }
   if (busy_) return;  // the core is the running command's until it ends
-  Action(Command::kAddDrive)->setEnabled(console_.fniCanAddDrive());
-  const bool row = SelectedListRow().has_value();
+  const CommandStates states = fnCommandStates(console_, busy_, SelectedListRow().has_value());
+  Action(Command::kAddDrive)->setEnabled(states.add_drive);
   for (Command command : {Command::kDeleteDrive, Command::kEditDrive, Command::kCopyDrivePath, Command::kOpenDrivePath}) {
-    Action(command)->setEnabled(row);
+    Action(command)->setEnabled(states.row_commands);
   }
 }
 

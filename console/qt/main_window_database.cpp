@@ -11,6 +11,7 @@
 #include "console/core/data_folder.h"
 #include "console/core/database_commands.h"
 #include "console/core/help_topics.h"
+#include "console/core/window_rules.h"
 #include "console/qt/help_viewer.h"
 #include "console/qt/main_window.h"
 #include "console/qt/message_boxes.h"
@@ -19,7 +20,7 @@
 namespace tessary {
 namespace {
 
-const QStringList kDatabaseFilters = {"Velmora DB (*.db)", "All files (*.*)"};
+const QStringList kDatabaseFilters = {kDatabaseFilterName, "All files (*.*)"};
 
 // A file dialog of the window, found by its object name; its size can be changed. The widget-based
 // dialog everywhere, so that the export's note about passwords is always shown.
@@ -63,12 +64,10 @@ void TfrmMain::ExportDatabase() {
   if (busy_) return;
   TDatabaseCommands commands = DatabaseCommands(console_, settings_);
   if (const std::optional<Refusal> refusal = commands.fnRefusal()) return fnShowRefusal(this, *refusal);
-  QFileDialog dialog(this, "Export data base");
-  SetUpFileDialog(dialog, "sdExportDatabase", QFileDialog::AcceptSave, kDatabaseFilters, "db", "tessary.db");
+  QFileDialog dialog(this, kExportDialogTitle);
+  SetUpFileDialog(dialog, "sdExportDatabase", QFileDialog::AcceptSave, kDatabaseFilters, "db", kDatabaseFileName);
   // The file carries the connection passwords in clear: say so where the name is chosen.
-  auto* note = new QLabel("The file holds the connection passwords in clear. It is made readable by you alone; "
-                          "keep it where only administrators can reach it.",
-                          &dialog);
+  auto* note = new QLabel(kExportPasswordNote, &dialog);
   note->setObjectName("lblExportHoldsPasswords");
   note->setWordWrap(true);
   if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) grid->addWidget(note, grid->rowCount(), 0, 1, -1);
@@ -88,8 +87,8 @@ void TfrmMain::ImportDatabase() {
   if (busy_) return;
   TDatabaseCommands commands = DatabaseCommands(console_, settings_);
   if (const std::optional<Refusal> refusal = commands.fnRefusal()) return fnShowRefusal(this, *refusal);
-  QFileDialog dialog(this, "Import data base");
-  SetUpFileDialog(dialog, "odImportDatabase", QFileDialog::AcceptOpen, kDatabaseFilters, "db", "tessary.db");
+  QFileDialog dialog(this, kImportDialogTitle);
+  SetUpFileDialog(dialog, "odImportDatabase", QFileDialog::AcceptOpen, kDatabaseFilters, "db", kDatabaseFileName);
   const std::optional<std::string> path = ChosenFile(dialog);
   if (!path) return;
   ImportPlan plan;
@@ -105,9 +104,8 @@ void TfrmMain::ImportDatabase() {
 
 void TfrmMain::SaveClientApplication() {
   if (busy_) return;
-  QFileDialog dialog(this, "Save client application");
-  SetUpFileDialog(dialog, "sdClientApp", QFileDialog::AcceptSave, {"Windows Application (*.EXE *.exe)"}, "exe",
-                  "TessaryCli.exe");
+  QFileDialog dialog(this, kClientDialogTitle);
+  SetUpFileDialog(dialog, "sdClientApp", QFileDialog::AcceptSave, {kClientFilterName}, "exe", kClientFileName);
   const std::optional<std::string> path = ChosenFile(dialog);
   if (!path) return;
   fnSaveClientApplication(console_, *path);

@@ -5,11 +5,12 @@
 
 #include <memory>
 
-#include "console/core/assignment_form.h"
+#include "console/core/window_rules.h"
 #include "console/qt/add_network_drive_form.h"
 #include "console/qt/add_user_form.h"
 #include "console/qt/effective_drives_form.h"
 #include "console/qt/main_window.h"
+#include "console/qt/message_boxes.h"
 
 namespace tessary {
 
@@ -20,10 +21,7 @@ void TfrmMain::RunThen(std::function<void()> work, std::function<void()> then) {
 
 void TfrmMain::AddFromDirectory(NodeKind kind) {
   if (busy_) return;
-  if (!console_.bServerConnected()) {
-    QMessageBox::critical(this, "Conneting", "No server connected!!");
-    return;
-  }
+  if (!console_.bServerConnected()) return fnShowRefusal(this, fnNotConnectedRefusal());
   TfrmAddUser picker(this, kind == NodeKind::kUser ? DirectoryClass::User : DirectoryClass::Group);
   if (picker.exec() != QDialog::Accepted) return;
   if (const std::optional<std::string> refusal = console_.fnAddObject(kind, picker.sUserGroupName())) {
@@ -63,19 +61,9 @@ void TfrmMain::EditSelectedDrive() {
 
 void TfrmMain::OpenDriveForm(const NodeRef& node, const std::string& user_answer,
                              std::optional<std::int64_t> editing_id) {
-  if (!console_.Shown() || console_.Shown()->text != node.text) return;  // the view moved on meanwhile
-  std::optional<AssignmentFormInput> prefill;
-  if (editing_id) {
-    const DriveAssignment* row = console_.fnFindRow(*editing_id);
-    if (!row) return;
-    prefill = fnAssignmentFormOf(*row);
-  }
-  TAddNetworkDriveForm form(
-      this,
-      [this, node, user_answer, editing_id](const std::string& letter) {
-        return fnLetterConflict(console_.Table(), node, user_answer, letter, editing_id);
-      },
-      prefill);
+  const std::optional<DriveFormPlan> plan = fnDriveFormPlan(console_, node, user_answer, editing_id);
+  if (!plan) return;  // the view moved on meanwhile, or the row is gone
+  TAddNetworkDriveForm form(this, plan->conflict, plan->prefill);
   if (form.exec() != QDialog::Accepted) return;
   const NewAssignment assignment = form.Result();
   if (editing_id) {

@@ -15,6 +15,8 @@
 
 #include "console/core/console_settings.h"
 #include "console/core/server_name.h"
+#include "console/core/window_rules.h"
+#include "console/qt/message_boxes.h"
 
 namespace tessary {
 namespace {
@@ -122,8 +124,7 @@ TPreferencesForm::TPreferencesForm(QWidget* owner, TConsoleSettings& settings) :
 void TPreferencesForm::ButtonOKClick() {
   const std::optional<std::string> server = fnCheckServerName(txtServerName_->text().toStdString());
   if (!server) {
-    QMessageBox::critical(this, "Preferences",
-                          "The server must be a host name, an IPv4 address or an IPv6 address.");
+    fnShowRefusal(this, fnBadServerNameRefusal());
     txtServerName_->setFocus();
     return;
   }

@@ -7,7 +7,6 @@
 
 namespace tessary {
 
-inline constexpr const char* kWebSite = "https://velmora.example/";
 inline constexpr const char* kContactMail = "mailto:support@velmora.example";
 
 // The URL that opens a drive path: a UNC path "\\srv\share\dir" as "smb://srv/share/dir", anything

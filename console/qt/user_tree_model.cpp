@@ -1,5 +1,8 @@
 #include "console/qt/user_tree_model.h"
 
+#include <string>
+
+#include "console/core/window_rules.h"
 #include "console/qt/console_icons.h"
 
 namespace tessary {
@@ -37,10 +40,11 @@ void TUserTreeModel::fnSetFilter(const QString& text) {
 // The view expands the whole tree after each change, so the folders are open again.
 void TUserTreeModel::ApplyFilter() {
   folder_open_[0] = folder_open_[1] = true;
+  const std::string typed = filter_.toStdString();
   for (int folder = 0; folder < 2; ++folder) {
     shown_[folder].clear();
     for (int place = 0; place < names_[folder].size(); ++place) {
-      if (filter_.isEmpty() || names_[folder][place].contains(filter_, Qt::CaseInsensitive)) {
+      if (fniSearchMatches(names_[folder][place].toStdString(), typed)) {
         shown_[folder].push_back(place);
       }
     }

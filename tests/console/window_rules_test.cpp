@@ -70,7 +70,7 @@ TEST(WindowRulesTest, DriveFormPlanOnlyForTheShownNodeAndAnExistingRow) {
 
 TEST(WindowRulesTest, HelpMissingTextNamesTheContext) {
   EXPECT_EQ(fnHelpMissingText(12), "The help holds no topic 12.");
-  EXPECT_EQ(fnHelpMissingText(std::nullopt), "The help files are not installed beside the console.");
+  EXPECT_EQ(fnHelpMissingText(std::nullopt), "The help file help.chm is not installed beside the console.");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "console/core/help_topics.h"
+#include "console/core/window_rules.h"
 #include "console/qt/help_viewer.h"
 #include "console/qt/shell_open.h"
 #include "tests/temp_dir.h"
