@@ -8,6 +8,7 @@
 
 #include "system/errors.h"
 #include "system/file_contents.h"
+#include "system/file_system.h"
 #include "text/text_rules.h"
 
 namespace tessary {
@@ -187,8 +188,7 @@ std::string fnIniAssign(std::string_view content, std::string_view section, std:
 }
 
 TIniFile::TIniFile(std::string file_name) : file_name_(std::move(file_name)) {
-  std::error_code ignored;
-  if (file_name_.empty() || std::filesystem::is_directory(fnPathFromUtf8(file_name_), ignored)) {
+  if (file_name_.empty() || fnPathKind(file_name_) == PathKind::kFolder) {
     throw EInOutError("Not a settings file: \"" + file_name_ + "\"");
   }
 }

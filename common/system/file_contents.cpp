@@ -1,64 +1,56 @@
 #include "system/file_contents.h"
 
 #include <cerrno>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
+#include <memory>
 #include <system_error>
 
 #include "system/errors.h"
-
-namespace fs = std::filesystem;
+#include "system/file_system.h"
 
 namespace tessary {
 
-fs::path fnPathFromUtf8(std::string_view text) {
-  return fs::path(std::u8string(text.begin(), text.end()));
-}
-
 std::optional<std::string> fnReadFileIfExists(const std::string& path) {
-  const fs::path file = fnPathFromUtf8(path);
-  std::error_code error;
-  const fs::file_status status = fs::status(file, error);
-  if (status.type() == fs::file_type::not_found) return std::nullopt;
-  if (error || status.type() == fs::file_type::directory) {
-    throw EInOutError("Unable to read " + path);
-  }
-  std::ifstream in(file, std::ios::binary);
-  if (!in.is_open()) throw EInOutError("Unable to read " + path);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw EInOutError("Unable to read " + path);
+  const PathKind kind = fnPathKind(path);
+  if (kind == PathKind::kNone) return std::nullopt;
+  if (kind != PathKind::kFile) throw EInOutError("Unable to read " + path);
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(fnOpenFile(path, "rb"), &std::fclose);
+  if (!in) throw EInOutError("Unable to read " + path);
+  std::string bytes;
+  char buffer[16384];
+  std::size_t count;
+  while ((count = std::fread(buffer, 1, sizeof buffer, in.get())) > 0) bytes.append(buffer, count);
+  if (std::ferror(in.get())) throw EInOutError("Unable to read " + path);
   return bytes;
 }
 
 void fnReplaceFile(const std::string& path, std::string_view bytes) {
-  const fs::path target = fnPathFromUtf8(path);
-  fs::path temporary = target;
-  temporary += ".tmp";
+  const std::string temporary = path + ".tmp";
   const auto fail = [&](const std::error_code& reason) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
+    fnRemoveFile(temporary);
     throw EInOutError("Unable to write to " + path + ": " + reason.message());
   };
 
-  std::error_code error;
-  if (fs::is_directory(target, error)) fail(std::make_error_code(std::errc::is_a_directory));
+  const PathKind existing = fnPathKind(path);
+  if (existing == PathKind::kFolder) fail(std::make_error_code(std::errc::is_a_directory));
   {
+    // The C library's errno holds the system's reason; EIO when a failure left none.
+    const auto system_failure = [] { return std::error_code(errno != 0 ? errno : EIO, std::generic_category()); };
     errno = 0;
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    // The stream keeps no reason of its own; the C library's errno holds the system's.
-    const auto stream_failure = [] { return std::error_code(errno != 0 ? errno : EIO, std::generic_category()); };
-    if (!out.is_open()) fail(stream_failure());
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (out.fail()) fail(stream_failure());
+    std::FILE* out = fnOpenFile(temporary, "wb");
+    if (!out) fail(system_failure());
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    const std::error_code write_failure = system_failure();
+    // Closed before any clean-up, as Windows removes no open file. Closing writes what is buffered.
+    errno = 0;
+    const bool closed = std::fclose(out) == 0;
+    if (!written) fail(write_failure);
+    if (!closed) fail(system_failure());
   }
-  const fs::file_status existing = fs::status(target, error);
-  if (!error && fs::exists(existing)) {
-    fs::permissions(temporary, existing.permissions(), error);
-    if (error) fail(error);
+  if (existing == PathKind::kFile) {
+    if (const std::error_code error = fnCopyPermissions(path, temporary)) fail(error);
   }
-  fs::rename(temporary, target, error);
-  if (error) fail(error);
+  if (const std::error_code error = fnRenameOver(temporary, path)) fail(error);
 }
 
 }  // namespace tessary

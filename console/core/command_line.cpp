@@ -1,7 +1,5 @@
 #include "console/core/command_line.h"
 
-#include <ostream>
-
 #include "console/core/console.h"
 #include "console/core/database_commands.h"
 #include "console/core/server_api.h"
@@ -87,19 +85,18 @@ std::string fnUsageText() {
 }
 
 int fnRunCommandLine(const CommandLine& command, const std::string& stored_server,
-                     const std::function<std::string()>& backup_folder, std::ostream& out, std::ostream& err) {
+                     const std::function<std::string()>& backup_folder, const TextSink& out, const TextSink& err) {
   const std::string server = command.server.value_or(stored_server);
   TServerApi api([server] { return server; });
   TConsole console(api);
   TDatabaseCommands commands(console, api, [server] { return server; }, backup_folder);
   std::size_t printed = 0;
   const auto print_entries = [&] {
-    for (; printed < console.Messages().size(); ++printed) out << console.Messages()[printed].text << '\n';
-    out.flush();
+    for (; printed < console.Messages().size(); ++printed) out(console.Messages()[printed].text + '\n');
   };
   const auto refuse = [&](const std::string& text) {
     print_entries();
-    err << "TessaryManager: " << text << '\n';
+    err("TessaryManager: " + text + '\n');
     return kExitFailed;
   };
 

@@ -6,9 +6,9 @@
 // (one per line on standard output) and ends with a non-zero status on any failure.
 
 #include <functional>
-#include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tessary {
@@ -20,6 +20,9 @@ struct CommandLine {
   std::optional<std::string> server;  // --server: this run's server, instead of the settings' one
   std::string error;                 // set when the arguments are not understood
 };
+
+// Where printed text goes: called with whole lines, each ending in '\n'.
+using TextSink = std::function<void(std::string_view text)>;
 
 // Exit statuses.
 inline constexpr int kExitDone = 0;
@@ -35,6 +38,6 @@ std::string fnUsageText();
 // the backups into the folder `backup_folder` gives. Entries go to `out`, refusals and errors to
 // `err`. Returns the exit status.
 int fnRunCommandLine(const CommandLine& command, const std::string& stored_server,
-                     const std::function<std::string()>& backup_folder, std::ostream& out, std::ostream& err);
+                     const std::function<std::string()>& backup_folder, const TextSink& out, const TextSink& err);
 
 }  // namespace tessary

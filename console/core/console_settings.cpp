@@ -1,6 +1,6 @@
 #include "console/core/console_settings.h"
 
-#include <filesystem>
+#include "system/file_system.h"
 
 namespace tessary {
 
@@ -29,8 +29,7 @@ void TConsoleSettings::fnApply(const std::string& server_name, int language) {
   const std::lock_guard lock(mutex_);
   if (location_.write_path != location_.read_path) {
     // The first write leaves the shared file alone and starts the console's own.
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(location_.write_path).parent_path(), ignored);
+    fnCreateParentFolders(location_.write_path);
     auto own = std::make_unique<TConfiguracion>(location_.write_path);
     own->SetServidor(server_name);
     own->SetLenguaje(language);

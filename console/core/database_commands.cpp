@@ -5,6 +5,7 @@
 
 #include "system/errors.h"
 #include "system/file_contents.h"
+#include "system/file_system.h"
 #include "system/local_time.h"
 #include "system/user_file.h"
 
@@ -25,8 +26,8 @@ std::string WriteBackupFile(const std::string& folder, std::string_view text) {
   for (int attempt = 1;; ++attempt) {
     const std::string path =
         folder + "backup-" + stamp + (attempt == 1 ? "" : "-" + std::to_string(attempt)) + ".db";
-    std::error_code error;
-    if (std::filesystem::exists(fnPathFromUtf8(path), error) && attempt < 100) continue;
+    const PathKind kind = fnPathKind(path);
+    if (kind != PathKind::kNone && kind != PathKind::kUnknown && attempt < 100) continue;
     fnCreateUserOnlyFile(path, text);
     return path;
   }

@@ -41,7 +41,9 @@ int main(int argc, char* argv[]) {
       std::cerr << "TessaryManager: the settings file cannot be read\n";
       return tessary::kExitFailed;
     }
-    return tessary::fnRunCommandLine(command, settings.Servidor(), tessary::fnConsoleDataFolder, std::cout, std::cerr);
+    return tessary::fnRunCommandLine(
+        command, settings.Servidor(), tessary::fnConsoleDataFolder,
+        [](std::string_view text) { std::cout << text << std::flush; }, [](std::string_view text) { std::cerr << text; });
   }
 
   QApplication application(argc, argv);

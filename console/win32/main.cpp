@@ -33,20 +33,21 @@ std::vector<std::string> Arguments() {
 int RunWithoutWindow(const tessary::CommandLine& command) {
   tessary::win::TParentConsole console;
   if (!command.error.empty()) {
-    console.Err() << "TessaryManager: " << command.error << "\n\n" << tessary::fnUsageText();
+    console.Err("TessaryManager: " + command.error + "\n\n" + tessary::fnUsageText());
     return tessary::kExitUsage;
   }
   if (command.mode == tessary::CommandLine::Mode::kHelp) {
-    console.Out() << tessary::fnUsageText();
+    console.Out(tessary::fnUsageText());
     return tessary::kExitDone;
   }
   tessary::TConsoleSettings settings(tessary::fnConsoleSettingsLocation(tessary::win::ProgramFolder()));
   if (settings.Error() && !command.server) {
-    console.Err() << "TessaryManager: the settings file cannot be read\n";
+    console.Err("TessaryManager: the settings file cannot be read\n");
     return tessary::kExitFailed;
   }
-  return tessary::fnRunCommandLine(command, settings.Servidor(), tessary::fnConsoleDataFolder, console.Out(),
-                                   console.Err());
+  return tessary::fnRunCommandLine(
+      command, settings.Servidor(), tessary::fnConsoleDataFolder,
+      [&console](std::string_view text) { console.Out(text); }, [&console](std::string_view text) { console.Err(text); });
 }
 
 }  // namespace

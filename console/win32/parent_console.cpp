@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <streambuf>
 #include <string>
 
 #include "system/wide_text_win32.h"
@@ -25,59 +24,26 @@ HANDLE OutputHandle(DWORD which) {
 
 }  // namespace
 
-// UTF-8 text to a handle: a console gets it as UTF-16 (so any character shows), a file or pipe
-// the bytes as they are. Written at every line end and when flushed.
-class TParentConsole::HandleBuffer : public std::streambuf {
- public:
-  explicit HandleBuffer(HANDLE handle) : handle_(handle) {
-    DWORD mode = 0;
-    console_ = Usable(handle_) && GetConsoleMode(handle_, &mode);
-  }
-  ~HandleBuffer() override { sync(); }
+TParentConsole::TParentConsole() : out_(fnTarget(STD_OUTPUT_HANDLE)), err_(fnTarget(STD_ERROR_HANDLE)) {}
 
- protected:
-  int_type overflow(int_type c) override {
-    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-    pending_ += traits_type::to_char_type(c);
-    if (c == '\n') sync();
-    return c;
-  }
-  std::streamsize xsputn(const char* text, std::streamsize count) override {
-    pending_.append(text, static_cast<std::size_t>(count));
-    if (pending_.find('\n') != std::string::npos) sync();
-    return count;
-  }
-  int sync() override {
-    if (pending_.empty() || !Usable(handle_)) {
-      pending_.clear();
-      return 0;
-    }
-    DWORD written = 0;
-    if (console_) {
-      const std::wstring wide = fnWideFromUtf8(pending_);
-      WriteConsoleW(handle_, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
-    } else {
-      WriteFile(handle_, pending_.data(), static_cast<DWORD>(pending_.size()), &written, nullptr);
-    }
-    pending_.clear();
-    return 0;
-  }
+void TParentConsole::Out(std::string_view text) const { fnWrite(out_, text); }
+void TParentConsole::Err(std::string_view text) const { fnWrite(err_, text); }
 
- private:
-  HANDLE handle_;
-  bool console_ = false;
-  std::string pending_;
-};
+TParentConsole::Target TParentConsole::fnTarget(unsigned long which) {
+  const HANDLE handle = OutputHandle(which);
+  DWORD mode = 0;
+  return {handle, Usable(handle) && GetConsoleMode(handle, &mode)};
+}
 
-TParentConsole::TParentConsole()
-    : out_buffer_(std::make_unique<HandleBuffer>(OutputHandle(STD_OUTPUT_HANDLE))),
-      err_buffer_(std::make_unique<HandleBuffer>(OutputHandle(STD_ERROR_HANDLE))),
-      out_(std::make_unique<std::ostream>(out_buffer_.get())),
-      err_(std::make_unique<std::ostream>(err_buffer_.get())) {}
-
-TParentConsole::~TParentConsole() {
-  out_->flush();
-  err_->flush();
+void TParentConsole::fnWrite(const Target& target, std::string_view text) {
+  if (text.empty() || !Usable(target.handle)) return;
+  DWORD written = 0;
+  if (target.console) {
+    const std::wstring wide = fnWideFromUtf8(text);
+    WriteConsoleW(target.handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+  } else {
+    WriteFile(target.handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  }
 }
 
 }  // namespace tessary::win

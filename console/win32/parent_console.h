@@ -3,24 +3,28 @@
 // where the caller redirected them, else the console of the process that started the program
 // (AttachConsole(ATTACH_PARENT_PROCESS)); nowhere when there is neither.
 
-#include <memory>
-#include <ostream>
+#include <string_view>
 
 namespace tessary::win {
 
 class TParentConsole {
  public:
   TParentConsole();
-  ~TParentConsole();
-  std::ostream& Out() { return *out_; }
-  std::ostream& Err() { return *err_; }
+  // UTF-8 text, written at once: a console gets it as UTF-16 (so any character shows), a file or
+  // pipe the bytes as they are.
+  void Out(std::string_view text) const;
+  void Err(std::string_view text) const;
 
  private:
-  class HandleBuffer;
-  std::unique_ptr<HandleBuffer> out_buffer_;
-  std::unique_ptr<HandleBuffer> err_buffer_;
-  std::unique_ptr<std::ostream> out_;
-  std::unique_ptr<std::ostream> err_;
+  struct Target {
+    void* handle;
+    bool console;
+  };
+  static Target fnTarget(unsigned long which);
+  static void fnWrite(const Target& target, std::string_view text);
+
+  Target out_;
+  Target err_;
 };
 
 }  // namespace tessary::win

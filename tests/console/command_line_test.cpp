@@ -1,7 +1,6 @@
 // TessaryManager without a window: the arguments, and the three commands against the real
 // TessarySvr, in this process and as the program itself.
 #include <fstream>
-#include <sstream>
 
 #include "console/core/command_line.h"
 #include "console/core/export_file.h"
@@ -56,13 +55,11 @@ class CommandLineTest : public ConsoleTest {
  protected:
   // Runs the command in this process; out and err as printed.
   int Run(std::vector<std::string> arguments, std::string& out, std::string& err) {
-    std::ostringstream out_stream;
-    std::ostringstream err_stream;
-    const int status = fnRunCommandLine(fnParseCommandLine(arguments), "127.0.0.1",
-                                        [this] { return dir_.dir(); }, out_stream, err_stream);
-    out = out_stream.str();
-    err = err_stream.str();
-    return status;
+    out.clear();
+    err.clear();
+    return fnRunCommandLine(
+        fnParseCommandLine(arguments), "127.0.0.1", [this] { return dir_.dir(); },
+        [&out](std::string_view text) { out += text; }, [&err](std::string_view text) { err += text; });
   }
 };
 

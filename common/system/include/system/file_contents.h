@@ -2,15 +2,11 @@
 // Whole-file reads and writes shared by the settings file and the embedded-resource writer.
 // Paths are UTF-8 text on every platform.
 
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace tessary {
-
-// The path named by UTF-8 `text` (on Windows the wide path, not the ANSI code page's reading).
-std::filesystem::path fnPathFromUtf8(std::string_view text);
 
 // The file's bytes, or nullopt when no file is there. Throws EInOutError when something is there
 // but cannot be read (a folder, no access).
