@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows programs with mingw-w64 into build-win/ (or the folder given as the first
 # argument) and checks that TessaryCli.exe, TessarySvr.exe and TessaryManager.exe need no DLL beyond
-# Windows' own and carry no debug sections.
+# Windows' own and carry no debug sections, and that TessaryManager.exe stays within 1.5 MB.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir="${1:-build-win}"
@@ -27,3 +27,12 @@ for program in client/TessaryCli.exe server/TessarySvr.exe console/win32/Tessary
   fi
   echo "built $build_dir/$program"
 done
+
+# TessaryManager.exe: at most 1.5 MB.
+console_limit=1572864
+console_size=$(stat -c %s "$build_dir/console/win32/TessaryManager.exe")
+if [ "$console_size" -gt "$console_limit" ]; then
+  echo "$build_dir/console/win32/TessaryManager.exe is $console_size bytes, more than $console_limit" >&2
+  exit 1
+fi
+echo "$build_dir/console/win32/TessaryManager.exe: $console_size bytes (at most $console_limit)"

@@ -28,7 +28,12 @@ std::FILE* fnOpenFile(const std::string& path, const char* mode) {
   return _wfopen(fnWideFromUtf8(path).c_str(), wide_mode.c_str());
 }
 
-std::error_code fnRemoveFile(const std::string& path) { return Result(DeleteFileW(fnWideFromUtf8(path).c_str())); }
+std::error_code fnRemoveFile(const std::string& path) {
+  if (DeleteFileW(fnWideFromUtf8(path).c_str())) return {};
+  const DWORD error = GetLastError();
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return {};
+  return std::error_code(static_cast<int>(error), std::system_category());
+}
 
 std::error_code fnRenameOver(const std::string& from, const std::string& to) {
   return Result(MoveFileExW(fnWideFromUtf8(from).c_str(), fnWideFromUtf8(to).c_str(), MOVEFILE_REPLACE_EXISTING));

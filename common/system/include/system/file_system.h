@@ -22,7 +22,7 @@ PathKind fnPathKind(const std::string& path);
 std::FILE* fnOpenFile(const std::string& path, const char* mode);
 
 // Each returns the system's reason on failure, an empty code on success.
-std::error_code fnRemoveFile(const std::string& path);
+std::error_code fnRemoveFile(const std::string& path);  // nothing there is no failure
 std::error_code fnRenameOver(const std::string& from, const std::string& to);  // replaces `to`
 std::error_code fnCopyPermissions(const std::string& from, const std::string& to);
 
