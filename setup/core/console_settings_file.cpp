@@ -5,7 +5,7 @@
 
 #include "settings/configuracion.h"
 #include "system/errors.h"
-#include "system/file_contents.h"
+#include "system/utf8_path.h"
 #include "text/text_rules.h"
 
 namespace tessary {

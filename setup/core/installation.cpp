@@ -10,7 +10,7 @@
 #include "settings/configuracion.h"
 #include "settings/resources.h"
 #include "setup/core/console_settings_file.h"
-#include "system/file_contents.h"
+#include "system/utf8_path.h"
 #include "system/process.h"
 #include "text/text_rules.h"
 

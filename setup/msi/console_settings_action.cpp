@@ -13,7 +13,7 @@
 
 #include "settings/configuracion.h"
 #include "setup/core/console_settings_file.h"
-#include "system/file_contents.h"
+#include "system/utf8_path.h"
 #include "system/wide_text_win32.h"
 
 namespace {
