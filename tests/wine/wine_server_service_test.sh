@@ -185,14 +185,17 @@ wait_until 10 eval '[ "$(log_messages | tail -1)" = "Servicio HTTP iniciado puer
 wine sc stop SrvTessarySrv </dev/null >/dev/null 2>&1 || fail "sc stop after boot failed"
 wait_until 30 eval '[ "$(service_state)" = STOPPED ]' || fail "stop after boot: state $(service_state)"
 
-# --- 8. A log that cannot be written ends the start: the reason goes to the event log ------------
+# --- 8. A log that cannot be written fails neither the start nor the stop -----------------------
 mv "$log" "$log.kept"
 mkdir "$log"
 wine sc start SrvTessarySrv </dev/null >/dev/null 2>&1 || true
-wait_until 30 eval '[ "$(service_state)" = STOPPED ]' || fail "failed start: state $(service_state)"
-grep -aqF ':err:eventlog:ReportEventW L"Service failed on start: ' "$work/services-trace" ||
-  fail "failed start: no event log entry: $(cat "$work/services-trace")"
-if listening; then fail "failed start: the HTTP interface answers"; fi
+wait_until 30 listening || fail "unwritable log: the HTTP interface does not answer"
+[ "$(service_state)" = RUNNING ] || fail "unwritable log: state $(service_state)"
+wine sc stop SrvTessarySrv </dev/null >/dev/null 2>&1 || fail "sc stop with an unwritable log failed"
+wait_until 30 eval '[ "$(service_state)" = STOPPED ]' || fail "unwritable log: stop: state $(service_state)"
+if grep -aqF 'Service failed on' "$work/services-trace"; then
+  fail "unwritable log: a failure was reported: $(grep -aF 'Service failed on' "$work/services-trace")"
+fi
 rmdir "$log"
 mv "$log.kept" "$log"
 
