@@ -1,19 +1,16 @@
-// The custom actions of tessary-console.msi: the console's settings file is no file of the package
+// The custom action of tessary-console.msi: the console's settings file is no file of the package
 // (the installer would put back its own copy on repair and take the administrator's server away),
-// so these write and remove it. Both are deferred: their CustomActionData holds what they need.
+// so this writes it; an uninstall leaves it. Deferred: its CustomActionData holds what it needs.
 #include <windows.h>
 
 #include <msi.h>
 #include <msiquery.h>
 
 #include <exception>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "settings/configuracion.h"
 #include "setup/core/console_settings_file.h"
-#include "system/utf8_path.h"
 #include "system/wide_text_win32.h"
 
 namespace {
@@ -57,11 +54,3 @@ extern "C" __declspec(dllexport) UINT __stdcall WriteConsoleSettings(MSIHANDLE i
   return ERROR_SUCCESS;
 }
 
-// CustomActionData: the console's folder. Only on an uninstall that no upgrade makes.
-extern "C" __declspec(dllexport) UINT __stdcall RemoveConsoleSettings(MSIHANDLE install) {
-  const std::string path = ActionData(install) + tessary::kConfigFileName;
-  std::error_code error;
-  std::filesystem::remove(tessary::fnPathFromUtf8(path), error);
-  if (error) Log(install, "RemoveConsoleSettings: " + path + ": " + error.message());
-  return ERROR_SUCCESS;  // a file left behind does not undo the uninstall
-}

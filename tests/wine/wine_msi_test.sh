@@ -82,6 +82,19 @@ rm -f "$server"
 msiexec "server, repair" /i "$(winepath -w "$packages/tessary-server.msi")" "${repair[@]}"
 same_file "server repaired" "$build/server/TessarySvr.exe" "$server"
 
+# Wine's service manager reports a stop before the service's process has ended, and the installer
+# then finds the program in use and leaves it for a restart: stop it first, and wait for the end.
+wine sc stop SrvTessarySrv </dev/null >/dev/null 2>&1 || true
+wait_until 30 eval '[ "$(service_state)" = STOPPED ]' || fail "server: state '$(service_state)' after sc stop"
+# The server's process of this prefix (other tests may run one of their own beside this one).
+prefix_runs_server() {
+  local pid
+  for pid in $(pgrep -f TessarySvr.exe); do
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && return 0
+  done
+  return 1
+}
+wait_until 30 eval '! prefix_runs_server' || fail "server: TessarySvr.exe still runs after its stop"
 msiexec "server, uninstall" /x "$(winepath -w "$packages/tessary-server.msi")"
 [ ! -e "$server" ] || fail "server uninstall: $server is still there"
 [ -z "$(service_value ImagePath)" ] || fail "server uninstall: the service is still registered"
@@ -106,7 +119,10 @@ console_msi="$packages/tessary-console.msi"
 if [ -f "$console_msi" ]; then
   manager="$program_files/Manager"
   settings="$manager/qeltessary.conf"
-  shortcut="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Tessary Manager.lnk"
+  # The all-users Start menu on Windows; Wine's msiexec puts a per-machine shortcut into the user's.
+  start_menus=("$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs"
+               "$drive_c/users/$(id -un)/AppData/Roaming/Microsoft/Windows/Start Menu/Programs")
+  shortcut_present() { [ -f "${start_menus[0]}/Tessary Manager.lnk" ] || [ -f "${start_menus[1]}/Tessary Manager.lnk" ]; }
   msiexec "console, older version" /i "$(winepath -w "$older/tessary-console.msi")" SERVER=srv01
   [ "$(cat "$settings" 2>/dev/null)" = $'[sumary]\r\ndata01=srv01\r' ] || fail "console: settings '$(cat -A "$settings")'"
   printf 'data03=2\r\n' >>"$settings"
@@ -117,14 +133,15 @@ if [ -f "$console_msi" ]; then
     fail "console upgrade: settings '$(cat -A "$settings")'"
   same_file "console" "$build/console/win32/TessaryManager.exe" "$manager/TessaryManager.exe"
   same_file "console's help" "$build/help/help.chm" "$manager/help.chm"
-  [ -f "$shortcut" ] || fail "console: no Start-menu shortcut"
+  shortcut_present || fail "console: no Start-menu shortcut: $(find "$drive_c" -name '*.lnk' 2>/dev/null)"
   msiexec "console, repair" /i "$(winepath -w "$console_msi")" "${repair[@]}"
   [ "$(cat "$settings")" = $'[sumary]\r\ndata01=srv01\r\ndata03=2\r' ] || fail "console repair: settings '$(cat -A "$settings")'"
   msiexec "console, new server" /i "$(winepath -w "$console_msi")" SERVER=srv02 REINSTALL=ALL
   [ "$(cat "$settings")" = $'[sumary]\r\ndata01=srv02\r\ndata03=2\r' ] || fail "console SERVER=srv02: settings '$(cat -A "$settings")'"
   msiexec "console, uninstall" /x "$(winepath -w "$console_msi")"
-  [ ! -e "$manager" ] || fail "console uninstall: $manager is still there: $(ls "$manager")"
-  [ ! -e "$shortcut" ] || fail "console uninstall: the shortcut is still there"
+  # The administrator's settings stay, as the server's store does; nothing else does.
+  [ "$(ls "$manager" 2>/dev/null)" = qeltessary.conf ] || fail "console uninstall: left in $manager: $(ls "$manager")"
+  if shortcut_present; then fail "console uninstall: the shortcut is still there"; fi
 fi
 
 if [ "$failures" -gt 0 ]; then
