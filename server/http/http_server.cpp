@@ -326,6 +326,10 @@ class HttpServer::Impl {
   // Accepting loop only.
   void Hold(tcp::socket socket) {
     if (held_.size() >= limits_.max_held_connections) CutOldestHeld();
+    // WatchHeld's look at what arrived must never wait: a wake-up with nothing to read would block
+    // the loop until the client sends or leaves.
+    error_code mode_error;
+    socket.non_blocking(true, mode_error);
     auto held = std::make_shared<HeldConnection>(std::move(socket), Clock::now() + limits_.request_line_timeout);
     held->position = held_.insert(held_.end(), held);
     WatchHeld(held);
