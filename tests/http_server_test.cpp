@@ -245,8 +245,10 @@ TEST_F(HttpServerTest, StreamedAnswerGoesOutLikeAWholeOne) {
   EXPECT_EQ(fnGetRaw(Port(), "/getall.html"), Answer("200 OK", "text; charset=utf-8", "ab" + big + "c|"));
 }
 
-// A client that stops reading holds its connection no longer than the write limit, whether the
-// answer is whole or streamed, and however much of it the socket took at once.
+// A client that stops reading is let go once the socket has taken nothing more for the write limit,
+// whether the answer is whole or streamed, and however much of it the socket took at once. (Only
+// that it is let go is asserted, not when: the kernel may go on taking a little now and then, and
+// each time counts as progress.) Without the limit this client would hold its connection for ever.
 TEST_F(HttpServerTest, ClientThatStopsReadingIsLetGoAfterTheWriteLimit) {
   const std::string big(16 * 1024 * 1024, 'x');
   for (const bool streamed : {false, true}) {
@@ -259,8 +261,7 @@ TEST_F(HttpServerTest, ClientThatStopsReadingIsLetGoAfterTheWriteLimit) {
     });
     RawConnection stalled(Port());
     stalled.Send("GET /getall.html HTTP/1.1\r\n\r\n");
-    std::this_thread::sleep_for(1500ms);  // reading nothing meanwhile
-    EXPECT_LT(stalled.ReadToEnd(5s).size(), big.size()) << "given up before the end";
+    EXPECT_TRUE(stalled.AwaitResetUnread(30s)) << "cut while the client read nothing";
     EXPECT_EQ(fnGetRaw(Port(), "/ok").substr(0, 15), "HTTP/1.1 200 OK") << "still serving";
   }
 }

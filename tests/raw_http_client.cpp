@@ -90,6 +90,13 @@ bool RawConnection::AwaitReadable(std::chrono::milliseconds limit) {
   return ::poll(&wait, 1, static_cast<int>(limit.count())) > 0;
 }
 
+bool RawConnection::AwaitResetUnread(std::chrono::milliseconds limit) {
+  // With no events asked for, poll reports only an error or a hang-up: a reset gives both, while
+  // data arriving or an orderly close give neither.
+  pollfd wait{socket_, 0, 0};
+  return ::poll(&wait, 1, static_cast<int>(limit.count())) > 0 && (wait.revents & POLLERR) != 0;
+}
+
 bool RawConnection::ClosedSilently(std::chrono::milliseconds limit) { return ReadToEnd(limit).empty(); }
 
 std::string fnExchange(std::uint16_t port, std::string_view request) {

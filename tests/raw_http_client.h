@@ -28,6 +28,10 @@ class RawConnection {
   // Waits until something has arrived to read (or the server closed); false after `limit`.
   bool AwaitReadable(std::chrono::milliseconds limit = std::chrono::seconds(20));
 
+  // Waits, reading nothing, until the server resets the connection; false after `limit`. What was
+  // sent and not yet read stays unread, so the server sees a client that has stopped reading.
+  bool AwaitResetUnread(std::chrono::milliseconds limit = std::chrono::seconds(20));
+
   // Whether the last ReadToEnd ended with a reset rather than an orderly close.
   bool WasReset() const { return reset_; }
 
