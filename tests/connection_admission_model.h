@@ -37,8 +37,9 @@ class AdmissionModel {
       return decision;
     }
     // With every slot taken: the oldest idle connection of the address holding the most slots among
-    // those with an idle one (connections_ is in the order of admission), if that address holds more
-    // than the newcomer's; with none idle the newcomer goes beyond the cap.
+    // those with an idle one (connections_ is in the order of admission), if that address holds two
+    // more than the newcomer's or the newcomer's holds none; with none idle the newcomer goes beyond
+    // the cap.
     ModelConnection* victim = nullptr;
     for (auto& connection : connections_) {
       if (connection.holds_slot && connection.idle &&
@@ -47,7 +48,8 @@ class AdmissionModel {
       }
     }
     if (Open() >= max_connections_ && victim != nullptr) {
-      if (HeldBy(victim->address) <= HeldBy(address)) {
+      const bool balances = HeldBy(victim->address) >= HeldBy(address) + 2;
+      if (HeldBy(address) != 0 && !balances) {
         decision.verdict = ConnectionAdmission::Verdict::kBeyondFairShare;
         return decision;
       }

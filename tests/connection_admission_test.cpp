@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <deque>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "tests/connection_admission_model.h"
@@ -41,12 +44,14 @@ TEST(ConnectionAdmission, RandomSequencesAgreeWithTheModelAfterEveryStep) {
 }
 
 // All slots taken: the newcomer takes the oldest idle slot of the address that holds the most, not
-// the oldest idle slot of all; from an address that holds as many, it is not admitted.
+// the oldest idle slot of all, when that balances the shares; from an address one slot short of the
+// heaviest it is not admitted.
 TEST(ConnectionAdmission, WithEverySlotTakenTheHeaviestAddressGivesASlotUpToALighterOne) {
   ConnectionAdmission admission(4, 64);
   const auto light = admission.Admit("127.3.0.1").admitted;  // the oldest idle connection
   const auto heavy = admission.Admit("127.2.0.1").admitted;
-  for (int i = 0; i < 2; ++i) admission.Admit("127.2.0.1");
+  const auto heavy_second = admission.Admit("127.2.0.1").admitted;
+  admission.Admit("127.2.0.1");
 
   const auto newcomer = admission.Admit("127.4.0.1");
   ASSERT_EQ(newcomer.verdict, Verdict::kAdmitted);
@@ -54,15 +59,53 @@ TEST(ConnectionAdmission, WithEverySlotTakenTheHeaviestAddressGivesASlotUpToALig
   EXPECT_EQ(admission.HeldBy("127.2.0.1"), 2u);
   EXPECT_TRUE(admission.MarkRequestRead(light)) << "the light address kept its slot";
 
-  // 127.2.0.1 and 127.4.0.1 now hold 2 and 1: a second newcomer from 127.4.0.1 would hold as many.
+  // 127.2.0.1 and 127.4.0.1 now hold 2 and 1: an exchange would only swap their counts.
   const auto second = admission.Admit("127.4.0.1");
-  ASSERT_EQ(second.verdict, Verdict::kAdmitted);
-  EXPECT_EQ(admission.HeldBy("127.2.0.1"), 1u);
-  const auto third = admission.Admit("127.4.0.1");
-  EXPECT_EQ(third.verdict, Verdict::kBeyondFairShare);
-  EXPECT_FALSE(third.dropped.has_value());
+  EXPECT_EQ(second.verdict, Verdict::kBeyondFairShare);
+  EXPECT_FALSE(second.dropped.has_value());
   EXPECT_EQ(admission.Open(), 4u);
-  EXPECT_EQ(admission.HeldBy("127.4.0.1"), 2u);
+  EXPECT_EQ(admission.HeldBy("127.4.0.1"), 1u);
+
+  // An address that holds none always gets in.
+  const auto fresh = admission.Admit("127.5.0.1");
+  ASSERT_EQ(fresh.verdict, Verdict::kAdmitted);
+  EXPECT_EQ(fresh.dropped, heavy_second);
+  EXPECT_EQ(admission.HeldBy("127.2.0.1"), 1u);
+}
+
+// Clients that reconnect as soon as their connection is dropped, from more addresses than share the
+// slots evenly: once the shares differ by one at most, nobody takes anybody's slot any more. (When an
+// exchange between addresses one slot apart was allowed, each dropped client took the next one's
+// slot for ever.)
+TEST(ConnectionAdmission, ClientsThatReconnectWhenDroppedSettleRatherThanTakingEachOthersSlotsInTurn) {
+  constexpr std::size_t kSlots = 512, kAddresses = 200, kConnectionsEach = 10;
+  const auto address = [](std::size_t a) { return "10.0." + std::to_string(a / 250) + "." + std::to_string(a % 250); };
+  ConnectionAdmission admission(kSlots, 64);
+  std::deque<std::string> connecting;  // clients about to connect, in order
+  std::unordered_map<ConnectionAdmission::Id, std::string> address_of;
+  for (std::size_t round = 0; round < kConnectionsEach; ++round) {
+    for (std::size_t a = 0; a < kAddresses; ++a) connecting.push_back(address(a));
+  }
+  std::size_t attempts = 0;
+  const std::size_t bound = 10 * kAddresses * kConnectionsEach;
+  while (!connecting.empty() && attempts < bound) {
+    ++attempts;
+    const std::string from = connecting.front();
+    connecting.pop_front();
+    const auto decision = admission.Admit(from);
+    if (decision.verdict != Verdict::kAdmitted) continue;  // held until it is cut: not back at once
+    address_of[decision.admitted] = from;
+    if (decision.dropped) connecting.push_back(address_of.at(*decision.dropped));
+  }
+  EXPECT_TRUE(connecting.empty()) << "still exchanging slots after " << attempts << " connections";
+  std::size_t fewest = kSlots, most = 0;
+  for (std::size_t a = 0; a < kAddresses; ++a) {
+    const std::size_t held = admission.HeldBy(address(a));
+    fewest = std::min(fewest, held);
+    most = std::max(most, held);
+  }
+  EXPECT_EQ(admission.Open(), kSlots);
+  EXPECT_LE(most - fewest, 1u) << "even shares";
 }
 
 // One address alone fills every slot: its newcomer takes nobody's place, its own included (taking

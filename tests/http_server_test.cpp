@@ -255,7 +255,8 @@ TEST_F(HttpServerTest, ClientThatStopsReadingIsLetGoAfterTheWriteLimit) {
     SCOPED_TRACE(streamed ? "streamed" : "whole");
     HttpServerLimits limits;
     limits.write_timeout = 300ms;
-    Start(limits, [&](const HttpRequest&, const RequestClass&) {
+    Start(limits, [&](const HttpRequest& request, const RequestClass&) {
+      if (request.path != "/getall.html") return HttpAnswer{200, "text", "utf-8", "ok"};
       if (streamed) return StreamedAnswer({big}, big.size());
       return HttpAnswer{200, "text", "utf-8", big};
     });
@@ -485,6 +486,32 @@ TEST_F(HttpServerTest, AHeldConnectionThatItsClientClosesGivesItsPlaceUpAtOnce) 
   }
   EXPECT_EQ(OpenDescriptors(), before) << "held until their 60 s had passed";
   EXPECT_EQ(fnExchange(Port(), "GET /other HTTP/1.1\r\n\r\n"), Answer("200 OK", "text; charset=utf-8", "get /other "));
+}
+
+// A client that connects and closes before it is accepted (churn meant to fill the backlog) takes no
+// slot: an idle client, whose slot a newcomer holding none would otherwise take, keeps it.
+TEST_F(HttpServerTest, ClientsThatCloseBeforeTheyAreAcceptedDisplaceNobody) {
+  HttpServerLimits limits;
+  limits.max_connections = 2;
+  Start(
+      limits,
+      [](const HttpRequest& request, const RequestClass&) {
+        if (request.path == "/stall") std::this_thread::sleep_for(500ms);  // holds the one I/O loop
+        return HttpAnswer{200, "text", "utf-8", "answered " + request.path};
+      },
+      [](const HttpRequest& request) {
+        return RequestClass{RequestLane::kLogon, HttpAnswer{200, "text/html", "ISO-8859-1", ""}, request.path != "/stall"};
+      });
+  RawConnection stall(Port());
+  stall.Send("GET /stall HTTP/1.1\r\n\r\n");
+  std::this_thread::sleep_for(100ms);  // the loop is in the handler: what follows waits in the backlog
+  RawConnection idle(Port(), "127.0.0.1", "127.0.0.2");
+  idle.Send("GET /idle");  // the start of a request line: idle until the line ends
+  for (int i = 10; i < 18; ++i) RawConnection(Port(), "127.0.0.1", "127.0.0." + std::to_string(i)).Close();
+  EXPECT_EQ(stall.ReadToEnd(), Answer("200 OK", "text; charset=utf-8", "answered /stall"));
+  std::this_thread::sleep_for(200ms);  // the closed ones accepted meanwhile
+  idle.Send(" HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(idle.ReadToEnd(), Answer("200 OK", "text; charset=utf-8", "answered /idle")) << "kept its slot";
 }
 
 // Held connections are the first to go when the process runs out of descriptors: a client that

@@ -16,7 +16,8 @@ ConnectionAdmission::Decision ConnectionAdmission::Admit(const std::string& addr
   }
   if (slots_.size() >= max_connections_ && !idle_.empty()) {
     const Id victim = FairestVictim();
-    if (HeldBy(slots_.at(victim)) <= HeldBy(address)) {
+    const std::size_t newcomers = HeldBy(address);
+    if (newcomers > 0 && HeldBy(slots_.at(victim)) < newcomers + 2) {
       decision.verdict = Verdict::kBeyondFairShare;
       return decision;
     }

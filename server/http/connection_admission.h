@@ -10,9 +10,11 @@
 // - While fewer than max_connections slots are taken, a connection is admitted.
 // - When all are taken, an idle connection gives its slot up to the newcomer: the oldest idle one of
 //   the address that holds the most slots among those with an idle one, provided that address holds
-//   more slots than the newcomer's; else the newcomer is not admitted (kBeyondFairShare). So many
-//   addresses that fill every slot end up with equal shares, and a client that holds few always gets
-//   in, rather than waiting behind connections that take each other's slots in turn.
+//   at least two more slots than the newcomer's, or the newcomer's holds none; else the newcomer is
+//   not admitted (kBeyondFairShare). So many addresses that fill every slot end up with shares that
+//   differ by one at most, and a client that holds none always gets in. An exchange between
+//   addresses one slot apart would balance nothing: the client that gave its slot up reconnects,
+//   takes the next address's slot in turn, and the listener spends itself on that round.
 // - When none is idle the newcomer is admitted all the same: the listener asks HasRoom() before each
 //   accept and leaves newcomers in its backlog while there is none, so this is only a connection that
 //   was accepted while the last idle one sent its request (one at a time).

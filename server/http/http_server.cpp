@@ -153,6 +153,18 @@ void Cut(tcp::socket& socket) {
   socket.close(ignored);
 }
 
+// What a client has done on its connection so far, seen without reading (the socket must be
+// non-blocking: a look never waits).
+enum class ClientState { kNothingSent, kSent, kLeft /* closed or reset */ };
+
+ClientState ClientStateOf(tcp::socket& socket) {
+  char first;
+  error_code error;
+  const std::size_t peeked = socket.receive(asio::buffer(&first, 1), tcp::socket::message_peek, error);
+  if (fnWouldBlock(error)) return ClientState::kNothingSent;
+  return error || peeked == 0 ? ClientState::kLeft : ClientState::kSent;
+}
+
 }  // namespace
 
 class HttpServer::Impl {
@@ -280,6 +292,13 @@ class HttpServer::Impl {
         co_await pause.async_wait(asio::redirect_error(kUseAwaitable, error));
         continue;
       }
+      // From here on every operation on the connection is tried at once and waits only when it must
+      // (see ReadRequest); in blocking mode a look or a write could hold the loop.
+      error_code mode_error;
+      if (socket.non_blocking(true, mode_error)) continue;
+      // A client that connects and closes at once (as fast as it can, to fill the backlog) costs no
+      // more than this look: it neither takes a slot nor makes another client give one up.
+      if (ClientStateOf(socket) == ClientState::kLeft) continue;
       const std::string address = ClientAddressOf(peer);
       std::shared_ptr<Connection> connection;
       switch (Admit(socket, address, connection)) {
@@ -297,10 +316,6 @@ class HttpServer::Impl {
           Hold(std::move(socket));
           break;
         case Admission::kAdmitted: {
-          // The connection's own operations are tried at once and wait only when they must (see
-          // ReadRequest); without this mode they would block the loop, and are never tried.
-          error_code mode_error;
-          connection->socket.non_blocking(true, mode_error);
           next_loop_ = (next_loop_ + 1) % loops_.size();
           asio::co_spawn(connection->socket.get_executor(), Serve(connection),
                          [this, connection](const std::exception_ptr&) { Unregister(connection); });
@@ -326,10 +341,6 @@ class HttpServer::Impl {
   // Accepting loop only.
   void Hold(tcp::socket socket) {
     if (held_.size() >= limits_.max_held_connections) CutOldestHeld();
-    // WatchHeld's look at what arrived must never wait: a wake-up with nothing to read would block
-    // the loop until the client sends or leaves.
-    error_code mode_error;
-    socket.non_blocking(true, mode_error);
     auto held = std::make_shared<HeldConnection>(std::move(socket), Clock::now() + limits_.request_line_timeout);
     held->position = held_.insert(held_.end(), held);
     WatchHeld(held);
@@ -342,11 +353,14 @@ class HttpServer::Impl {
   void WatchHeld(const std::shared_ptr<HeldConnection>& held) {
     held->socket.async_wait(tcp::socket::wait_read, [this, held](const error_code& error) {
       if (error || held->gone) return;
-      char first;
-      error_code peek_error;
-      const std::size_t peeked = held->socket.receive(asio::buffer(&first, 1), tcp::socket::message_peek, peek_error);
-      if (fnWouldBlock(peek_error)) return WatchHeld(held);
-      if (peek_error || peeked == 0) Forget(*held);
+      switch (ClientStateOf(held->socket)) {
+        case ClientState::kNothingSent:
+          return WatchHeld(held);
+        case ClientState::kLeft:
+          return Forget(*held);
+        case ClientState::kSent:
+          return;
+      }
     });
   }
 
@@ -411,6 +425,12 @@ class HttpServer::Impl {
       const std::string head = HeadOf(answer, answer.body.size());
       const std::array<asio::const_buffer, 2> whole{asio::buffer(head), asio::buffer(answer.body)};
       co_await Write(*connection, whole, error);
+      // Unsent, the rest would stay queued in the kernel after close, for a client that may never
+      // read it; and the client would see an orderly end. A reset tells it, and frees both.
+      if (error) {
+        Cut(connection->socket);
+        co_return;
+      }
     }
     connection->socket.shutdown(tcp::socket::shutdown_send, error);
   }
@@ -421,11 +441,9 @@ class HttpServer::Impl {
   // longer one, both counted from accept.
   asio::awaitable<void> ReadRequest(Connection& connection, beast::flat_buffer& received, RequestParser& parser,
                                     error_code& error) {
-    if (connection.socket.non_blocking()) {
-      http::read(connection.socket, received, parser, error);
-      if (!fnWouldBlock(error)) co_return;
-      error.clear();
-    }
+    http::read(connection.socket, received, parser, error);
+    if (!fnWouldBlock(error)) co_return;
+    error.clear();
     const Clock::time_point request_deadline = connection.accepted_at + limits_.read_timeout;
     connection.waiting = true;
     connection.ArmDeadline(std::min(connection.accepted_at + limits_.request_line_timeout, request_deadline));
@@ -445,11 +463,9 @@ class HttpServer::Impl {
   template <class ConstBuffers>
   asio::awaitable<void> Write(Connection& connection, const ConstBuffers& buffers, error_code& error) {
     beast::buffers_suffix<ConstBuffers> rest(buffers);
-    if (connection.socket.non_blocking()) {
-      rest.consume(asio::write(connection.socket, buffers, error));
-      if (!fnWouldBlock(error)) co_return;
-      error.clear();
-    }
+    rest.consume(asio::write(connection.socket, buffers, error));
+    if (!fnWouldBlock(error)) co_return;
+    error.clear();
     connection.ArmDeadline(Clock::now() + limits_.write_timeout);
     co_await asio::async_write(connection.socket, rest, asio::redirect_error(kUseAwaitable, error));
     connection.DisarmDeadline();
@@ -482,12 +498,7 @@ class HttpServer::Impl {
     error_code error;
     co_await Write(connection, asio::buffer(head), error);
     if (error) co_return;
-    // Every admitted connection is in this mode (see AcceptLoop); without it a write could hold a
-    // pool thread for as long as the client pleases.
-    if (!connection.socket.non_blocking()) {
-      Cut(connection.socket);
-      co_return;
-    }
+    // The socket is non-blocking (see AcceptLoop), as the writer needs.
     StreamWriter writer(connection.socket, *answer.stream, answer.stream_length);
     StreamWriter::Progress progress = StreamWriter::Progress::kFailed;
     while (co_await RunOnPool(connection, RequestLane::kStream, [&] { progress = writer.fnWriteMore(); })) {
