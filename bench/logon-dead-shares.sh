@@ -6,9 +6,10 @@
 #   bench/logon-dead-shares.sh [runs]     (default 3 runs of TessaryCli, 1 of the plain client)
 #
 # Builds into build-bench/ (Release). Everything runs inside a private network namespace: the live
-# shares are nginx listening on port 445 of 127.0.0.11 to 127.0.0.13; the dead ones are addresses
-# behind a dummy device (10.77.0.2 to 10.77.0.4), which swallows every packet without a word, as a
-# switched-off server does. Needs root for that namespace (the script asks sudo for it otherwise).
+# shares listen on port 445 of 127.0.0.11 to 127.0.0.13; the dead ones (127.0.0.21 to 127.0.0.23) have
+# a full queue that is never taken from, so the system drops every connection request there without a
+# word, as with a switched-off server (bench/share_servers.cpp). Needs root for that namespace (the
+# script asks sudo for it otherwise).
 # Nothing is asserted: the figures depend on the machine and on whatever else it runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,22 +19,19 @@ runs=${1:-3}
 if [ -z "${TESSARY_BENCH_INSIDE:-}" ]; then
   scripts/install-deps.sh all
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSARY_BUILD_TESTS=OFF >/dev/null
-  cmake --build "$build" -j2 --target TessarySvr TessaryCli
+  cmake --build "$build" -j2 --target TessarySvr TessaryCli tessary_bench_shares
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   exec $sudo env TESSARY_BENCH_INSIDE=1 unshare --net "$0" "$@"
 fi
 
 ip link set lo up
-ip link add tessary-void type dummy
-ip address add 10.77.0.1/24 dev tessary-void
-ip link set tessary-void up
 echo "Machine: $(nproc) cores; load before the run:$(cut -d' ' -f1-3 /proc/loadavg | sed 's/^/ /');" \
   "TCP connection attempts give up after $(cat /proc/sys/net/ipv4/tcp_syn_retries) retries (the system's default)"
 
 work=$(mktemp -d /tmp/tessary-logon-bench-XXXXXX)
 server_pid=""
-nginx_pid=""
+shares_pid=""
 stop_pid() {
   [ -n "$1" ] || return 0
   kill -TERM "$1" 2>/dev/null || true
@@ -41,7 +39,7 @@ stop_pid() {
 }
 cleanup() {
   stop_pid "$server_pid"
-  stop_pid "$nginx_pid"
+  stop_pid "$shares_pid"
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -54,32 +52,20 @@ wait_for() {  # <address> <port>: until something accepts there, at most 10 s
   return 1
 }
 
-mkdir -p "$work/nginx" "$work/system" "$work/drives"
-cat >"$work/nginx/nginx.conf" <<CONF
-daemon off;
-worker_processes 1;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/error.log;
-events { worker_connections 64; }
-http {
-  access_log off;
-  client_body_temp_path $work/nginx;
-  proxy_temp_path $work/nginx;
-  fastcgi_temp_path $work/nginx;
-  server { listen 127.0.0.11:445; listen 127.0.0.12:445; listen 127.0.0.13:445; }
-}
-CONF
-/usr/sbin/nginx -c "$work/nginx/nginx.conf" -e "$work/nginx/error.log" &
-nginx_pid=$!
+mkdir -p "$work/system" "$work/drives"
+"$build/bench/tessary_bench_shares" live=127.0.0.11,127.0.0.12,127.0.0.13 dead=127.0.0.21,127.0.0.22,127.0.0.23 \
+  >"$work/shares" &
+shares_pid=$!
 TESSARY_SYSTEM_DIR="$work/system/" TESSARY_DIRECTORY_CONF="$work/no-directory.conf" "$build/server/TessarySvr" \
   >/dev/null &
 server_pid=$!
 wait_for 127.0.0.1 2560
-wait_for 127.0.0.11 445
+for _ in $(seq 100); do grep -qs listening "$work/shares" && break; sleep 0.1; done
+grep -qs listening "$work/shares" || { echo "the share servers did not start" >&2; exit 1; }
 
 user=$(id -un | tr 'A-Z' 'a-z')
-shares=("K \\\\127.0.0.11\\k" "L \\\\10.77.0.2\\l" "M \\\\127.0.0.12\\m" "N \\\\10.77.0.3\\n" "O \\\\127.0.0.13\\o"
-  "P \\\\10.77.0.4\\p")
+shares=("K \\\\127.0.0.11\\k" "L \\\\127.0.0.21\\l" "M \\\\127.0.0.12\\m" "N \\\\127.0.0.22\\n"
+  "O \\\\127.0.0.13\\o" "P \\\\127.0.0.23\\p")
 for entry in "${shares[@]}"; do
   read -r letter path <<<"$entry"
   answer=$(curl -sS -G http://127.0.0.1:2560/adddrive.html --data-urlencode tipo=0 --data-urlencode "username=$user" \

@@ -24,7 +24,7 @@ if [ -z "${TESSARY_BENCH_INSIDE:-}" ]; then
   scripts/install-deps.sh all
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSARY_BUILD_TESTS=OFF >/dev/null
   cmake --build "$build" -j2 --target TessarySvr tessary_load_tool tessary_seed_store \
-    tessary_bench_slapd drivebyuser_directory tessary_hostile_clients TessaryCli
+    tessary_bench_slapd drivebyuser_directory tessary_hostile_clients TessaryCli tessary_bench_shares
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   exec $sudo env TESSARY_BENCH_INSIDE=1 unshare --net "$0" "$@"
