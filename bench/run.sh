@@ -7,6 +7,8 @@
 # groups each; then under hostile load (one address holding 1,000 idle or slow connections while 16
 # getall requests run); then the drive resolution alone, in-process (bench/drivebyuser_directory.cpp).
 #
+# Last, a logon with 3 dead and 3 live shares (bench/logon-dead-shares.sh).
+#
 #   bench/run.sh            the full run (a few minutes)
 #   bench/run.sh --quick    fewer levels and requests, to check that everything works
 #
@@ -22,7 +24,7 @@ if [ -z "${TESSARY_BENCH_INSIDE:-}" ]; then
   scripts/install-deps.sh all
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSARY_BUILD_TESTS=OFF >/dev/null
   cmake --build "$build" -j2 --target TessarySvr tessary_load_tool tessary_seed_store \
-    tessary_bench_slapd drivebyuser_directory tessary_hostile_clients
+    tessary_bench_slapd drivebyuser_directory tessary_hostile_clients TessaryCli tessary_bench_shares
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   exec $sudo env TESSARY_BENCH_INSIDE=1 unshare --net "$0" "$@"
@@ -321,3 +323,7 @@ done <"$memory"
 echo
 echo "The drive resolution alone, in-process (no HTTP):"
 "$build/bench/drivebyuser_directory" "$([ "${1:-}" = "--quick" ] && echo 1 || echo 3)"
+
+echo
+echo "A logon with dead shares:"
+bench/logon-dead-shares.sh 3

@@ -13,10 +13,12 @@ inline constexpr char kAboutText[] =
 inline constexpr int kExitDone = 0;
 inline constexpr int kExitFailed = 1;
 
-// One logon run. `arguments` are the command-line arguments after the program's name; exactly one is
-// expected, the server's host name or address. With any other count the about box is shown and
-// nothing else happens. Otherwise the user's drives are asked from that server and, when its answer
-// carries the token, every network drive on J: to Z: is removed and the listed drives connected.
+// One logon run. `arguments` are the command-line arguments after the program's name: the server's
+// host name or address and, optionally, the probe switch (fnReadClientOptions). With any other
+// command line the about box is shown and nothing else happens. Otherwise the logon's drive work is
+// done (fnRunLogon): the user's drives are asked from that server and, when its answer carries the
+// token, every network drive on J: to Z: is removed and the listed drives whose servers answer are
+// connected.
 // Returns the exit code: kExitFailed when the user name cannot be read (after showing the system's
 // text), else kExitDone, also when the server cannot be reached.
 int fnRunClient(const std::vector<std::string>& arguments);

@@ -27,18 +27,24 @@ void fnDisconnectAllDrives() {
   }
 }
 
-void fnConnectDrive(const std::string& letter, const std::string& path) {
+TDriveResult fnConnectDrive(const std::string& letter, const std::string& path) {
+  TDriveResult result{letter, path, TDriveOutcome::kSkippedNoLetterOrPath, kNoError};
   const std::optional<ClientConnection> connection = fnClientConnection(letter, path);
-  if (!connection) return;
+  if (!connection) return result;
   try {
     const std::string& localName = connection->local_name;
     const unsigned type = fnGetDriveType(localName);
-    if (type == kDriveUnknown || (type >= kDriveRemovable && type <= kDriveRamDisk)) return;
-    const std::uint32_t code = fnAddConnection(localName, connection->path);
-    if (code != kNoError) fnReportFailedConnection(fnFailedConnectionText(localName, connection->path, code));
+    result.outcome = TDriveOutcome::kSkippedLetterInUse;
+    if (type == kDriveUnknown || (type >= kDriveRemovable && type <= kDriveRamDisk)) return result;
+    result.code = fnAddConnection(localName, connection->path);
+    result.outcome = result.code == kNoError ? TDriveOutcome::kConnected : TDriveOutcome::kRefused;
+    if (result.code != kNoError) fnReportFailedConnection(fnFailedConnectionText(localName, connection->path, result.code));
   } catch (...) {
     // The caller goes on with the next drive; this one is simply missing.
+    result.outcome = TDriveOutcome::kSkippedDriveLayerFailed;
+    result.code = kNoError;
   }
+  return result;
 }
 
 std::string fnFailedConnectionText(const std::string& localName, const std::string& path, std::uint32_t code) {

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "client/drive_result.h"
+
 namespace tessary {
 
 // Removes every network drive on J: to Z:, in ascending order, also from the user's remembered
@@ -16,7 +18,8 @@ void fnDisconnectAllDrives();
 // user's profile, when both are non-empty and the letter is free: nothing on it, or a type above 6.
 // A letter in use (even by a drive this run connected) is skipped silently. A failed connection is
 // reported to the administrator (fnReportFailedConnection), never shown to the user; never raises.
-void fnConnectDrive(const std::string& letter, const std::string& path);
+// Gives what became of the drive.
+TDriveResult fnConnectDrive(const std::string& letter, const std::string& path);
 
 // The report of a connection of `localName` to `path` that failed with `code`.
 std::string fnFailedConnectionText(const std::string& localName, const std::string& path, std::uint32_t code);

@@ -17,7 +17,7 @@ std::string TQELNetworkDriveInt::fnUrl() const {
   return fnRequestUrl(sServer, kServerPort, kPathDriveByUser, {{kKeyUserName, fnAnsiToUtf8(sUsername)}});
 }
 
-void TQELNetworkDriveInt::fnLoadDrives() { fnLoadAnswer(fnHttpsDownload(fnUrl())); }
+void TQELNetworkDriveInt::fnLoadDrives(TDownloadTimeouts timeouts) { fnLoadAnswer(fnHttpsDownload(fnUrl(), timeouts)); }
 
 void TQELNetworkDriveInt::fnLoadAnswer(std::string_view body) {
   iCount = 0;

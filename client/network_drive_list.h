@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "client/http_download.h"
 #include "protocol/client_drives.h"
 
 namespace tessary {
@@ -25,8 +26,8 @@ class TQELNetworkDriveInt {
   // name percent-encoded as UTF-8.
   std::string fnUrl() const;
 
-  // Asks the server (fnHttpsDownload of fnUrl) and reads its answer with fnLoadAnswer.
-  void fnLoadDrives();
+  // Asks the server (fnHttpsDownload of fnUrl, within `timeouts`) and reads its answer with fnLoadAnswer.
+  void fnLoadDrives(TDownloadTimeouts timeouts = {});
 
   // Reads an answer body with fnReadClientDrives: its taken records become the drives, in answer
   // order; the others are skipped. An invalid answer leaves no drives.

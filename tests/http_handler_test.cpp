@@ -374,7 +374,8 @@ std::vector<std::string> AdministrativeTargets(std::int64_t id) {
           "/editdrive.html?id=" + std::to_string(id) + "&" + row + "&enabled=1&deleted=0",
           "/deldrive.html?id=" + std::to_string(id),
           "/delobject.html?obj=ana",
-          "/cleardb.html"};
+          "/cleardb.html",
+          "/logonreports.html"};
 }
 
 TEST_F(HttpHandlerTest, AdministrativeEndpointsRefuseOtherAddressesWith403AndChangeNothing) {

@@ -267,6 +267,67 @@ TEST_F(HttpServiceTest, HostileInputLeavesTheServerServing) {
 
 // The key file moved away between two starts: the server makes no key in its place, says in the log
 // what is wrong and how to mend it, and fails only what needs a password until the key is back.
+// A logon report from any client, kept per user and machine (the latest), listed for administrators.
+TEST_F(HttpServiceTest, LogonReportsAreKeptPerUserAndMachineAndListedForAdministrators) {
+  const std::string first = "/logonreport.html?username=%20Ana%20&machine=PC01&letra=K&ruta=%5C%5Cfs01%5Cana"
+                            "&result=connected&code=0&letra=L&ruta=%5C%5Cdown%5Cl&result=unreachable&code=0";
+  EXPECT_EQ(Get(first), DoneAnswer());
+  EXPECT_EQ(Get("/logonreport.html?username=ana&machine=PC02&letra=M&ruta=%5C%5Cfs01%5Cm&result=refused&code=67"),
+            DoneAnswer());
+  EXPECT_EQ(Get("/logonreport.html?username=ana&machine=PC01&letra=K&ruta=%5C%5Cfs01%5Cana&result=connected&code=0"),
+            DoneAnswer());
+
+  const std::string body = fnBodyOf(Get("/logonreports.html"));
+  const auto records = Records(body);
+  ASSERT_EQ(records.size(), 2u) << body;
+  std::set<std::string> rows;
+  for (const std::string& record : records) {
+    const auto fields = Fields(record);
+    ASSERT_EQ(fields.size(), 7u) << record;
+    EXPECT_GT(std::stoll(fields[2]), 1'700'000'000) << "the server's time of receipt";
+    rows.insert(fields[0] + ";" + fields[1] + ";" + fields[3] + ";" + fields[4] + ";" + fields[5] + ";" + fields[6]);
+  }
+  EXPECT_EQ(rows, (std::set<std::string>{"ana;PC01;K;connected;0;\\\\fs01\\ana", "ana;PC02;M;refused;67;\\\\fs01\\m"}))
+      << "the user's name trimmed and lower-cased; the second report for PC01 replaced the first";
+}
+
+// Values the rules refuse leave nothing stored; the answer is Failed and the log names the value.
+TEST_F(HttpServiceTest, LogonReportsWithRefusedValuesStoreNothing) {
+  const std::string refused[] = {
+      "username=&machine=pc01",
+      "username=ana&machine=pc%3B01",
+      "username=ana%7Croot&machine=pc01",
+      "username=ana&machine=pc01&letra=KK&ruta=x&result=connected&code=0",
+      "username=ana&machine=pc01&letra=K&ruta=%5C%5Cfs%7C9&result=connected&code=0",
+      "username=ana&machine=pc01&letra=K&ruta=%0A&result=connected&code=0",
+      "username=ana&machine=pc01&letra=K&ruta=x&result=gone&code=0",
+      "username=ana&machine=pc01&ruta=x",
+      "username=ana&machine=" + std::string(1025, 'm'),
+  };
+  for (const std::string& query : refused) {
+    EXPECT_EQ(Get("/logonreport.html?" + query), FailedAnswer()) << query;
+    EXPECT_EQ(LogMessages().back().rfind("logonreport.html ", 0), 0u) << LogMessages().back();
+  }
+  EXPECT_EQ(Get("/logonreports.html"), ListAnswer(""));
+}
+
+// Each address has a share of reports a minute; beyond it the answer is 429 and nothing is stored.
+TEST_F(HttpServiceTest, AnAddressBeyondItsShareOfReportsIsRefused) {
+  int stored = 0;
+  std::string answer;
+  for (int i = 0; i < 100; ++i) {
+    answer = Get("/logonreport.html?username=u" + std::to_string(i) + "&machine=pc01");
+    if (answer != DoneAnswer()) break;
+    ++stored;
+  }
+  EXPECT_GT(stored, 0);
+  EXPECT_LT(stored, 100) << "no limit";
+  EXPECT_EQ(answer.rfind("HTTP/1.1 429 ", 0), 0u) << answer;
+  EXPECT_EQ(fnBodyOf(answer), "");
+  EXPECT_EQ(LogMessages().back(), "HTTP request refused: 429 /logonreport.html (127.0.0.1)");
+  EXPECT_EQ(Records(fnBodyOf(Get("/logonreports.html"))).size(), static_cast<std::size_t>(stored));
+}
+
 TEST(HttpServiceStartTest, AMovedKeyFileFailsOnlyWhatNeedsAPasswordUntilItIsBack) {
   TempDir dir;
   ::setenv("TESSARY_SYSTEM_DIR", dir.dir().c_str(), 1);
@@ -342,6 +403,29 @@ TEST(HttpServiceStartTest, TheServersFilesAreReadableByItsOwnAccountOnly) {
   ::umask(umask_before);
   ::unsetenv("TESSARY_SERVER_CONF");
   ::unsetenv("TESSARY_SYSTEM_DIR");
+}
+
+// The reports' retention from the settings: a value that is no number of days is logged and the
+// default kept; the reports still work.
+TEST(HttpServiceStartTest, ReportRetentionThatIsNoNumberOfDaysIsLoggedAndTheDefaultKept) {
+  for (const std::string value : {"0", "3651", "ten", "-5", "99999"}) {
+    TempDir dir;
+    WriteFileBytes(dir.path() / "server.conf", "[server]\nlogon_report_days = " + value + "\n");
+    ::setenv("TESSARY_SYSTEM_DIR", dir.dir().c_str(), 1);
+    ::setenv("TESSARY_SERVER_CONF", (dir.dir() + "server.conf").c_str(), 1);
+    TSrvTessarySrv service(TSrvTessarySrv::Options{0, "127.0.0.1"});
+    service.ServiceStart();
+    const auto messages = fnLogMessages(dir.path() / "netdrivebd.log");
+    const std::string expected = dir.dir() + "server.conf [server] logon_report_days: \"" + value +
+                                 "\" is not a number of days from 1 to 3650; logon reports are kept 30 days";
+    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(),
+                            [&](const std::string& line) { return line.find(expected) != std::string::npos; }))
+        << value;
+    EXPECT_EQ(fnGetRaw(service.HttpPort(), "/logonreport.html?username=ana&machine=pc01"), DoneAnswer()) << value;
+    service.ServiceStop();
+    ::unsetenv("TESSARY_SERVER_CONF");
+    ::unsetenv("TESSARY_SYSTEM_DIR");
+  }
 }
 
 TEST(HttpServiceStartTest, StoreThatCannotBeReadGivesFailureAnswers) {

@@ -1,5 +1,7 @@
 #include "server/http/http_handler.h"
 
+#include <chrono>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <span>
@@ -8,6 +10,7 @@
 
 #include "directory/directory.h"
 #include "protocol/assignment_query.h"
+#include "protocol/logon_report.h"
 #include "protocol/record_text.h"
 #include "protocol/wire.h"
 #include "server/http/admin_allow_list.h"
@@ -15,6 +18,8 @@
 #include "server/store/assignment_store.h"
 #include "server/http/change_audit.h"
 #include "server/http/drive_resolution.h"
+#include "server/http/report_rate_limit.h"
+#include "server/store/logon_report_store.h"
 #include "server/http/value_rules.h"
 #include "system/archivo_log.h"
 #include "text/text_rules.h"
@@ -36,6 +41,12 @@ HttpAnswer Forbidden() { return {403, "", "", ""}; }
 // Endpoint actions. An error they raise becomes a Failed answer and a log line (see Dispatch).
 
 HttpAnswer ServeHomePage(const QueryParameters&, const HandlerContext&) { return HomePage(); }
+
+constexpr std::string_view kReportDriveKeys[] = {kKeyLetter, kKeyPath};
+
+std::int64_t fnSecondsSince1970() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
 
 HttpAnswer ServeDriveByUser(const QueryParameters& query, const HandlerContext& context) {
   return List(fnDrivesByUser(context.store, context.directory, context.domain, query.fnValue(kKeyUserName)));
@@ -65,6 +76,35 @@ HttpAnswer ServeDelObject(const QueryParameters& query, const HandlerContext& co
 HttpAnswer ServeClearDb(const QueryParameters&, const HandlerContext& context) {
   context.store.fnClearStore();
   return Done();
+}
+
+// Who reports, and each drive's letter and path, go through the same rules as the values of a
+// change; the report's own keys are read by fnReadLogonReport.
+constexpr std::string_view kReportKeys[] = {kKeyUserName, kKeyMachine};
+
+HttpAnswer ServeLogonReport(const QueryParameters& query, const HandlerContext& context) {
+  if (context.reports == nullptr || context.report_limit == nullptr) throw std::runtime_error("Reports are not kept");
+  fnCheckValues(query, kReportKeys);
+  LogonReport report = fnReadLogonReport(query);
+  for (const LogonReportDrive& drive : report.drives) {
+    fnCheckValues(QueryParameters({{std::string(kKeyLetter), drive.letter}, {std::string(kKeyPath), drive.path}}),
+                  kReportDriveKeys);
+  }
+  report.username = fnLowerAscii(fnTrim(report.username));
+  if (report.username.empty()) throw std::invalid_argument("The value of username is empty");
+  report.machine = fnTrim(report.machine);
+  context.reports->fnStoreReport(report, fnSecondsSince1970());
+  return Done();
+}
+
+HttpAnswer ServeLogonReports(const QueryParameters&, const HandlerContext& context) {
+  try {
+    if (context.reports == nullptr) throw std::runtime_error("Reports are not kept");
+    return List(fnLogonReportListText(context.reports->fnListReports(fnSecondsSince1970())));
+  } catch (const std::exception& error) {
+    context.log.fnTryAddToLog(std::string("ERROR!! ") + error.what());
+    return ServerError();
+  }
 }
 
 HttpAnswer ServeGetAll(const QueryParameters&, const HandlerContext& context) {
@@ -128,7 +168,11 @@ constexpr Endpoint kEndpoints[] = {
     {kPathClearDb, Access::kAdministrators, ServeClearDb, RequestLane::kOther, Waits::kLong, Failed,
      Effect::kChanges},
     {kPathGetAll, Access::kAdministrators, ServeGetAll, RequestLane::kBulk, Waits::kLong, ServerError},
+    {kPathLogonReport, Access::kAnyone, ServeLogonReport, RequestLane::kOther, Waits::kLong, Failed},
+    {kPathLogonReports, Access::kAdministrators, ServeLogonReports, RequestLane::kOther, Waits::kLong, ServerError},
 };
+
+HttpAnswer TooManyReports() { return {429, "", "", ""}; }
 
 bool fniAllowed(const Endpoint& endpoint, const HttpRequest& request, const HandlerContext& context) {
   if (endpoint.access == Access::kAnyone) return true;
@@ -143,6 +187,12 @@ HttpAnswer Dispatch(const Endpoint& endpoint, const HttpRequest& request, const 
         "HTTP request refused: 403 " + std::string(endpoint.path) + " (" + request.client_address + ")",
         TLogRepeats::kFold);
     return Forbidden();
+  }
+  if (endpoint.path == kPathLogonReport && context.report_limit != nullptr &&
+      !context.report_limit->fniAdmit(request.client_address, ReportRateLimit::Clock::now())) {
+    context.log.fnTryAddToLog("HTTP request refused: 429 " + std::string(endpoint.path) + " (" + request.client_address + ")",
+                              TLogRepeats::kFold);
+    return TooManyReports();
   }
   const QueryParameters& query = request.parameters;
   const std::string_view name = endpoint.path.substr(1);  // "adddrive.html"

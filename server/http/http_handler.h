@@ -14,17 +14,22 @@ namespace tessary {
 class AdminAllowList;
 class AssignmentStore;
 class Directory;
+class LogonReportStore;
+class ReportRateLimit;
 class TArchivoLog;
 
 // What the handler reaches: the store, the log, the directory with the machine's domain (directory
 // null: none, users get their own drives only), and who may use the administrative endpoints (null:
-// the machine itself only).
+// the machine itself only), and where logon reports go and how often one address may send them (either
+// null: logonreport is refused as failed, logonreports answers status 500).
 struct HandlerContext {
   AssignmentStore& store;
   TArchivoLog& log;
   Directory* directory = nullptr;
   std::string domain;
   const AdminAllowList* admin_allow = nullptr;
+  LogonReportStore* reports = nullptr;
+  ReportRateLimit* report_limit = nullptr;
 };
 
 // How the listener schedules `request`, and the endpoint it names (none for any method but GET or a
@@ -37,14 +42,19 @@ struct HandlerContext {
 RequestClass fnClassifyRequest(const HttpRequest& request, const HandlerContext& context);
 
 // Serves `request` at the endpoint `request_class` names, as fnClassifyRequest classified it: GET
-// requests for the home page, drivebyuser, adddrive, editdrive, deldrive, delobject, cleardb and
-// getall (".html" paths); with no endpoint, an empty answer without media type. A changing request
+// requests for the home page, drivebyuser, adddrive, editdrive, deldrive, delobject, cleardb,
+// getall, logonreport and logonreports (".html" paths); with no endpoint, an empty answer without media type. A changing request
 // answers the done token and logs the change (change_audit.h), or on failure answers an empty body
 // and logs "<endpoint>.html <message>". The administrative endpoints (all but the home page and
 // drivebyuser) answer a client the allow list does not name with status 403 and an empty body,
 // logging "HTTP request refused: 403 <path> (<address>)". getall's body is streamed (see
 // ActiveListStream); a store that cannot be read before its first byte answers status 500 with an
-// empty body and logs "ERROR!! <message>". Throws only when the log itself cannot be written.
+// empty body and logs "ERROR!! <message>". logonreport, open to every client, stores the report
+// (logon_report.h) with the server's time and answers the done token; values the rules refuse, or a
+// store failure, answer Failed with a log line; an address beyond the rate limit is answered status
+// 429 with an empty body and a folded log line. logonreports is administrative like getall and
+// answers the stored reports (status 500 when they cannot be read). Throws only when the log itself
+// cannot be written.
 HttpAnswer fnServeRequest(const HttpRequest& request, const RequestClass& request_class,
                           const HandlerContext& context);
 

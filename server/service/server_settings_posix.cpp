@@ -7,12 +7,21 @@
 
 namespace tessary {
 
-AdminAllowSetting fnReadAdminAllowSetting() {
+namespace {
+
+// The key `key` of section [server] of the settings file; empty when it is absent.
+ServerSetting fnReadServerKey(const std::string& key) {
   const char* overridden = std::getenv("TESSARY_SERVER_CONF");
   const std::string path = overridden != nullptr && *overridden != '\0' ? overridden : "/etc/tessary/server.conf";
   const TIniFile settings(path);
-  return {settings.ReadString("server", "admin_allow", ""), path + " [server] admin_allow"};
+  return {settings.ReadString("server", key, ""), path + " [server] " + key};
 }
+
+}  // namespace
+
+AdminAllowSetting fnReadAdminAllowSetting() { return fnReadServerKey("admin_allow"); }
+
+ServerSetting fnReadLogonReportDaysSetting() { return fnReadServerKey("logon_report_days"); }
 
 std::string fnDirectorySettingsSource() { return fnDirectorySettingsPath(); }
 

@@ -1,12 +1,15 @@
 #include "server/service/service_module.h"
 
+#include <chrono>
 #include <exception>
 #include <stdexcept>
 #include <string>
 
 #include "directory/directory.h"
 #include "directory/host_info.h"
+#include "server/http/report_rate_limit.h"
 #include "server/store/assignment_store.h"
+#include "server/store/logon_report_store.h"
 #include "server/http/http_server.h"
 #include "server/service/server_settings.h"
 #include "server/service/service_host.h"
@@ -19,6 +22,13 @@ namespace tessary {
 namespace {
 
 constexpr const char* kLogFileName = "netdrivebd.log";
+constexpr int kDefaultReportDays = 30;
+constexpr int kMaxReportDays = 3650;
+// A logon sends one report; a few more leave room for several users of one machine (terminal servers
+// see many: their users' reports beyond this are dropped, never their logons).
+constexpr std::size_t kReportsPerAddress = 30;
+constexpr std::chrono::minutes kReportWindow{1};
+constexpr std::size_t kMaxReportAddresses = 100000;
 
 }  // namespace
 
@@ -41,6 +51,7 @@ void TSrvTessarySrv::ServiceStart() {
   store_->fnActivarAlmacenamiento();
   fnActivarDirectorio();
   fnLoadAdminAllowList();
+  fnActivarInformes();
   fnActivarHTTP();
 }
 
@@ -89,8 +100,31 @@ void TSrvTessarySrv::fnLoadAdminAllowList() {
   log_->fnTryAddToLog("Administration allowed from: " + admin_allow_.Text());
 }
 
+void TSrvTessarySrv::fnActivarInformes() {
+  int days = kDefaultReportDays;
+  try {
+    const ServerSetting setting = fnReadLogonReportDaysSetting();
+    const std::string text = fnTrim(setting.entries);
+    if (!text.empty()) {
+      const bool digits = text.size() <= 4 && text.find_first_not_of("0123456789") == std::string::npos;
+      const int value = digits ? std::stoi(text) : 0;
+      if (value < 1 || value > kMaxReportDays) {
+        throw std::invalid_argument(setting.source + ": \"" + text + "\" is not a number of days from 1 to " +
+                                    std::to_string(kMaxReportDays));
+      }
+      days = value;
+    }
+  } catch (const std::exception& error) {
+    log_->fnTryAddToLog(fnErrorClassName(error) + " error raised, con mensaje : " + error.what() +
+                        "; logon reports are kept " + std::to_string(days) + " days");
+  }
+  reports_ = std::make_unique<LogonReportStore>(store_->DatabasePath(), days);
+  report_limit_ = std::make_unique<ReportRateLimit>(kReportsPerAddress, kReportWindow, kMaxReportAddresses);
+}
+
 void TSrvTessarySrv::fnActivarHTTP() {
-  handler_context_.emplace(HandlerContext{*store_, *log_, directory_.get(), domain_, &admin_allow_});
+  handler_context_.emplace(HandlerContext{*store_, *log_, directory_.get(), domain_, &admin_allow_, reports_.get(),
+                                          report_limit_.get()});
   auto server = std::make_unique<HttpServer>(
       [this](const HttpRequest& request, const RequestClass& request_class) {
         return fnServeRequest(request, request_class, *handler_context_);

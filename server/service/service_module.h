@@ -17,6 +17,8 @@ namespace tessary {
 class AssignmentStore;
 class Directory;
 class HttpServer;
+class LogonReportStore;
+class ReportRateLimit;
 class TArchivoLog;
 
 class TSrvTessarySrv final : private DirectoryHealthReporter {
@@ -61,6 +63,10 @@ class TSrvTessarySrv final : private DirectoryHealthReporter {
   // them when there are any. A setting that cannot be read or used is logged, and the machine's own
   // addresses stay the only ones.
   void fnLoadAdminAllowList();
+  // Makes the keeper of logon reports with the retention of the settings (logon_report_days, else
+  // kDefaultReportDays; a value that is no whole number from 1 to 3650 is logged and the default used)
+  // and the reports' rate limit.
+  void fnActivarInformes();
   // Listens on the HTTP port and logs "Servicio HTTP iniciado puerto <port>", or logs why it could not.
   void fnActivarHTTP();
   // The directory's changes between failing and working, one log line each: "Directory failing: "
@@ -76,6 +82,8 @@ class TSrvTessarySrv final : private DirectoryHealthReporter {
   std::unique_ptr<AssignmentStore> store_;
   std::unique_ptr<Directory> directory_;  // where users' groups come from
   AdminAllowList admin_allow_;
+  std::unique_ptr<LogonReportStore> reports_;
+  std::unique_ptr<ReportRateLimit> report_limit_;
   std::optional<HandlerContext> handler_context_;  // what every request reaches, once the rest has started
   std::unique_ptr<HttpServer> http_server_;
 };

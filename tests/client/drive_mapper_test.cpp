@@ -58,6 +58,35 @@ TEST(DriveMapper, RulesOfOneLogon) {
   }
 }
 
+// What fnConnectDrive gives back for each drive, beside what it does.
+TEST(DriveMapper, OutcomeOfEachDrive) {
+  const TTempDriveFolder folder;
+  folder.WriteDevices("J: removable\n");
+  const struct {
+    std::string letter;
+    std::string path;
+    TDriveOutcome outcome;
+    std::uint32_t code;
+  } cases[] = {
+      {"K", "\\\\files\\k", TDriveOutcome::kConnected, kNoError},
+      {"K", "\\\\files\\other", TDriveOutcome::kSkippedLetterInUse, kNoError},
+      {"J", "\\\\files\\j", TDriveOutcome::kSkippedLetterInUse, kNoError},
+      {"L", "", TDriveOutcome::kSkippedNoLetterOrPath, kNoError},
+      {" ", "\\\\files\\l", TDriveOutcome::kSkippedNoLetterOrPath, kNoError},
+      {"Q", "\\\\files\\q\nZ: \\\\evil", TDriveOutcome::kRefused, kErrorBadNetName},
+  };
+  for (const auto& c : cases) {
+    const TDriveResult result = fnConnectDrive(c.letter, c.path);
+    EXPECT_EQ(result.sLetter, c.letter);
+    EXPECT_EQ(result.sPath, c.path);
+    EXPECT_EQ(result.outcome, c.outcome) << c.letter << " " << c.path;
+    EXPECT_EQ(result.code, c.code) << c.letter << " " << c.path;
+  }
+  std::filesystem::remove(folder.path() / "connections");
+  std::filesystem::create_directory(folder.path() / "connections");  // cannot be read as a file
+  EXPECT_EQ(fnConnectDrive("M", "\\\\files\\m").outcome, TDriveOutcome::kSkippedDriveLayerFailed);
+}
+
 TEST(DriveMapper, ConnectionsOutlastTheRun) {
   const TTempDriveFolder folder;
   fnConnectDrive("K", "\\\\files\\k");

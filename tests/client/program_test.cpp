@@ -14,13 +14,17 @@
 #include <vector>
 
 #include "child_process.h"
+#include "client/client_options.h"
 #include "client/client_run.h"
 #include "client/http_download.h"
+#include "client/logon_run.h"
 #include "client/network_drive_list.h"
+#include "client/reachability_probe.h"
 #include "client/user_name.h"
 #include "drive_folder.h"
 #include "private_network.h"
 #include "protocol/url_text.h"
+#include "share_listener.h"
 #include "silent_server.h"
 #include "tests/prerequisite.h"
 
@@ -85,14 +89,15 @@ TEST_F(ClientProgram, ReplacesTheUsersNetworkDrivesWithTheListedOnes) {
   folder_.WriteDevices("J: removable\nN: remote\n");
   folder_.WriteConnections("H: \\\\old\\h\nK: \\\\old\\k\nM: \\\\old\\m\n");
 
-  const auto run = RunClient({"  127.0.0.1 "});
+  // No host "files" exists here: with the probe off every drive is attempted, as before the probe.
+  const auto run = RunClient({"  127.0.0.1 ", "/probe:0"});
 
   EXPECT_EQ(run.exitCode, kExitDone);
   EXPECT_EQ(run.stderrText, "Velmora: Error al desconectar unidad - Unidad: N\n");
   EXPECT_EQ(folder_.Connections(), "H: \\\\old\\h\nK: " + longPath + "\nL: \\\\files\\l-first\n");
 
   // The next logon finds the same drives remembered and puts the same ones back.
-  const auto again = RunClient({"127.0.0.1"});
+  const auto again = RunClient({"127.0.0.1", "/probe:0"});
   EXPECT_EQ(again.exitCode, kExitDone);
   EXPECT_EQ(folder_.Connections(), "H: \\\\old\\h\nK: " + longPath + "\nL: \\\\files\\l-first\n");
 }
@@ -128,11 +133,63 @@ TEST_F(ClientProgram, ServerThatAcceptsAndNeverFinishesTheAnswerTouchesNothing) 
   testing::TSilentServer server(kServerPort, opening);
   folder_.WriteConnections("M: \\\\old\\m\n");
 
+  const auto started = std::chrono::steady_clock::now();
   const auto run = RunClient({"127.0.0.1"});
 
+  // The download may take what is left of the run's budget, not its own longer limit.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, kRunBudget + 5s);
   EXPECT_EQ(run.exitCode, kExitDone);
   EXPECT_EQ(run.stderrText, "");
   EXPECT_EQ(folder_.Connections(), "M: \\\\old\\m\n");
+}
+
+// Shares on a server that answers, on one that never answers (its connection requests vanish) and
+// on one that refuses at once: the silent and the refusing servers cost the logon one probe budget
+// together, their drives are left and reported, the others are connected as ever.
+TEST_F(ClientProgram, DrivesOnServersThatDoNotAnswerAreNotAttempted) {
+  StartServer();
+  const testing::TAnsweringShare live("127.0.0.1", kFileSharingPort);
+  const testing::TBlackHoleShare dead("127.0.0.2", kFileSharingPort);
+  const std::string user = fnGetUserName();
+  AddAssignment(user, "K", "\\\\127.0.0.1\\live");
+  AddAssignment(user, "L", "\\\\127.0.0.2\\dead");
+  AddAssignment(user, "M", "\\\\127.0.0.3\\refusing");
+  AddAssignment(user, "N", "\\\\127.0.0.1\\other");
+  AddAssignment(user, "O", "\\\\127.0.0.2\\dead-too");
+  const std::string connected = "K: \\\\127.0.0.1\\live\nN: \\\\127.0.0.1\\other\n";
+
+  const struct {
+    std::vector<std::string> arguments;
+    std::chrono::milliseconds probe;
+  } runs[] = {{{"127.0.0.1"}, kDefaultProbeBudget}, {{"/probe:300", "127.0.0.1"}, 300ms}};
+  for (const auto& run : runs) {
+    folder_.WriteConnections("M: \\\\old\\m\nP: \\\\old\\p\n");
+    const auto started = std::chrono::steady_clock::now();
+    const auto result = RunClient(run.arguments);
+    const auto took = std::chrono::steady_clock::now() - started;
+
+    EXPECT_EQ(result.exitCode, kExitDone);
+    EXPECT_EQ(result.stderrText, "");
+    EXPECT_EQ(folder_.Connections(), connected) << run.probe.count();
+    EXPECT_GE(took, run.probe) << "the silent server was given up before the probe's budget";
+    EXPECT_LT(took, run.probe + 3s) << "the logon waited past the probe's budget";
+  }
+
+  // What the run did with each drive, as it reports it.
+  const TLogonRun run = fnRunLogon(TClientOptions{"127.0.0.1", 300ms}, user);
+  EXPECT_TRUE(run.bListValid);
+  const std::vector<std::pair<std::string, TDriveOutcome>> expected = {
+      {"K", TDriveOutcome::kConnected},         {"L", TDriveOutcome::kServerUnreachable},
+      {"M", TDriveOutcome::kServerUnreachable}, {"N", TDriveOutcome::kConnected},
+      {"O", TDriveOutcome::kServerUnreachable}};
+  ASSERT_EQ(run.drives.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(run.drives[i].sLetter, expected[i].first);
+    EXPECT_EQ(run.drives[i].outcome, expected[i].second) << expected[i].first;
+  }
+  EXPECT_EQ(run.drives[1].sPath, "\\\\127.0.0.2\\dead");
+  EXPECT_EQ(fnUnattemptedDriveText(run.drives[1]), "Did not connect L: to \\\\127.0.0.2\\dead: its server did not answer");
+  EXPECT_EQ(folder_.Connections(), connected);
 }
 
 TEST_F(ClientProgram, OtherArgumentCountsShowTheAboutBoxAndSendNothing) {
@@ -217,7 +274,7 @@ TEST_F(ClientProgram, ValuesARecordCannotCarryAreRefusedAndNeverReachTheClient) 
   EXPECT_EQ(ask("/getall.html"), stored) << "nothing stored, nothing changed";
   EXPECT_EQ(ask("/drivebyuser.html?username=" + fnPercentEncode(user)),
             "VIDIRAZ2015|" + id + ";0;" + user + ";" + user + ";K;\\\\files\\k;0;;;1;0|");
-  const auto run = RunClient({"127.0.0.1"});
+  const auto run = RunClient({"127.0.0.1", "-probe:0"});
   EXPECT_EQ(run.exitCode, kExitDone);
   EXPECT_EQ(folder_.Connections(), "K: \\\\files\\k\n");
 

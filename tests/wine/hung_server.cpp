@@ -1,8 +1,10 @@
 // A server that holds a logon up, for the client's time-out tests: it listens on an address and
 // port, accepts every connection and then either says nothing or trickles one byte a second of an
-// answer that never ends (the start of a valid drive list, whose records repeat for ever).
+// answer that never ends (the start of a valid drive list, whose records repeat for ever). Or, "full",
+// it never accepts: its queue holds one connection of its own, so the system drops every further
+// connection request without a word, as a host that is down does.
 //
-//   tessary_hung_server <address> <port> silent|trickle
+//   tessary_hung_server <address> <port> silent|trickle|full
 //
 // Prints "listening" once it accepts connections; runs until it is killed.
 #include <arpa/inet.h>
@@ -16,6 +18,8 @@
 #include <cstring>
 #include <string_view>
 #include <vector>
+
+#include "tests/client/share_listener.h"
 
 namespace {
 
@@ -49,11 +53,18 @@ int Listen(const char* address, const char* port) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4 || (std::strcmp(argv[3], "silent") != 0 && std::strcmp(argv[3], "trickle") != 0)) {
-    std::fprintf(stderr, "usage: tessary_hung_server <address> <port> silent|trickle\n");
+  const std::string_view mode = argc == 4 ? argv[3] : "";
+  if (mode != "silent" && mode != "trickle" && mode != "full") {
+    std::fprintf(stderr, "usage: tessary_hung_server <address> <port> silent|trickle|full\n");
     return 2;
   }
-  const bool trickle = std::strcmp(argv[3], "trickle") == 0;
+  if (mode == "full") {
+    const tessary::testing::TBlackHoleShare hole(argv[1], static_cast<std::uint16_t>(std::atoi(argv[2])));
+    std::puts("listening");
+    std::fflush(stdout);
+    for (;;) pause();
+  }
+  const bool trickle = mode == "trickle";
   const int listener = Listen(argv[1], argv[2]);
   std::puts("listening");
   std::fflush(stdout);

@@ -6,8 +6,13 @@
 # provider, including the NETRESOURCE of each connection). Wine's registry gives M: and N: the
 # network drive type and J: the CD-ROM type, so the J-Z sweep has something to find.
 #
+# Then the probe: shares on a server that answers on the file-sharing port, on one that never answers
+# and on one that refuses; only the drive on the answering one is attempted, and the logon waits no
+# longer than the probe's budget for the others.
+#
 # Last, servers that hold a logon up (one accepts and never answers, one trickles a byte a second):
-# the client gives up at its whole-request limit of 30 s and fails as it does when nothing listens.
+# the client gives up when the run's budget of 10 s is spent and fails as it does when nothing
+# listens.
 #
 #   wine_client_test.sh <TessaryCli.exe> <recording provider DLL> <TessarySvr> <tessary_hung_server>
 #
@@ -146,6 +151,7 @@ url="http://127.0.0.1:2560/drivebyuser.html?username=$user"
 # --- 1. A user without assignments: the server's empty answer touches no drive ------------------
 run_client 127.0.0.1
 expect_status "no assignments" 0
+start_ms=$run_ms  # what Wine's start and one request take, to measure the probe against
 expect_traced "no assignments" "wininet.InternetOpenUrlA(" 
 expect_traced "no assignments" "\"$url\""
 expect_not_traced "no assignments" "mpr.WNet"
@@ -168,7 +174,8 @@ curl -sS "$url" >"$work/answer"
 straddle=$(od -An -tx1 -j1023 -N2 "$work/answer" | tr -d ' \n')
 [ "$straddle" = "c3a9" ] || fail "fixture: the answer does not put the 'é' at bytes 1023-1024 (got $straddle)"
 
-run_client "  127.0.0.1 "
+# No host "files" exists here: with the probe off every drive is attempted, as before the probe.
+run_client "  127.0.0.1 " /probe:0
 expect_status "logon" 0
 expected_calls="cancel M: force=1
 cancel N: force=1
@@ -205,6 +212,36 @@ remembered Q | grep -qF '"RemotePath"="\\\\files\\q"' || fail "profile: Q: is no
 [ -z "$(remembered M)" ] || fail "profile: M: is still remembered"
 [ -z "$(remembered P)" ] || fail "profile: P: is remembered although it failed"
 
+# --- 2b. The probe: drives on servers that do not answer are not attempted ----------------------
+# 127.0.0.5 answers on port 445, 127.0.0.6 never answers (its queue is full), 127.0.0.7 refuses;
+# the "files" host of the earlier drives does not resolve.
+"$hung_server" 127.0.0.5 445 silent >"$work/live-share" &
+hung_pids+=($!)
+"$hung_server" 127.0.0.6 445 full >"$work/dead-share" &
+hung_pids+=($!)
+shares_listening() { grep -qs listening "$work/live-share" && grep -qs listening "$work/dead-share"; }
+wait_until 10 shares_listening || fail "fixture: the share servers do not listen"
+add_assignment "$user" S '\\127.0.0.5\live'
+add_assignment "$user" T '\\127.0.0.6\dead'
+add_assignment "$user" U '\\127.0.0.7\refusing'
+run_client 127.0.0.1
+expect_status "probe" 0
+expected_calls="cancel M: force=1
+cancel N: force=1
+add S: \\\\127.0.0.5\\live flags=1"
+[ "$(cat "$work/calls")" = "$expected_calls" ] ||
+  fail "probe: the provider got
+$(cat "$work/calls")
+expected
+$expected_calls"
+expect_traced_count "probe" "mpr.WNetAddConnection2A(" 1
+expect_traced "probe" 'L"Did not connect T: to \\\\127.0.0.6\\dead: its server did not answer"'
+expect_traced "probe" 'L"Did not connect U: to \\\\127.0.0.7\\refusing: its server did not answer"'
+expect_traced "probe" 'L"Did not connect Q: to \\\\files\\q: its server did not answer"'
+echo "probe: the logon took $run_ms ms, a run without drives $start_ms ms"
+[ "$run_ms" -ge 1500 ] || fail "probe: the logon took $run_ms ms, less than the probe's 1.5 s: nobody waited for 127.0.0.6"
+[ "$run_ms" -lt $((start_ms + 1500 + 5000)) ] || fail "probe: the logon took $run_ms ms, past the probe's 1.5 s"
+
 # --- 3. Other argument counts: the about box and no request --------------------------------------
 for arguments in "" "127.0.0.1 extra"; do
   # shellcheck disable=SC2086 # the words are the arguments
@@ -218,9 +255,9 @@ for arguments in "" "127.0.0.1 extra"; do
 done
 
 # --- 4. Servers that hold the logon up --------------------------------------------------------------
-# The client's whole-request limit is 30 s and nothing shortens it, so the two servers are met at
-# once, beside a client that finds nothing listening: its failure is the one to match. The real
-# server goes first (it listens on every address).
+# The run's budget of 10 s ends the request, so the two servers are met at once, beside a client that
+# finds nothing listening: its failure is the one to match. The real server goes first (it listens
+# on every address).
 kill "$server_pid" && wait "$server_pid" 2>/dev/null || true
 server_pid=""
 "$hung_server" 127.0.0.2 2560 silent >"$work/silent-server" &
@@ -241,11 +278,11 @@ expect_not_traced "nothing listening" "mpr.WNet"
 refused_status=$run_status
 refused_boxes=$(grep -acF "user32.MessageBoxW(" "$work/calls-traced" || true)
 for held in silent trickle; do
-  # A client that waits for ever is stopped at 60 s; giving up takes 30 s and Wine's start.
+  # A client that waits for ever is stopped at 60 s; giving up takes 10 s and Wine's start.
   finish_client "$held" 60
   echo "$held server: the client gave up after $run_ms ms"
-  [ "$run_ms" -ge 30000 ] || fail "$held: the client gave up after $run_ms ms, before the 30 s limit"
-  [ "$run_ms" -lt 45000 ] || fail "$held: the client gave up only after $run_ms ms"
+  [ "$run_ms" -ge 10000 ] || fail "$held: the client gave up after $run_ms ms, before the run's 10 s budget"
+  [ "$run_ms" -lt 25000 ] || fail "$held: the client gave up only after $run_ms ms"
   expect_status "$held" "$refused_status"
   expect_traced "$held" "wininet.InternetOpenUrlA("
   expect_traced_count "$held" "user32.MessageBoxW(" "$refused_boxes"

@@ -20,6 +20,8 @@ inline constexpr std::string_view kPathDelDrive = "/deldrive.html";
 inline constexpr std::string_view kPathDelObject = "/delobject.html";
 inline constexpr std::string_view kPathClearDb = "/cleardb.html";
 inline constexpr std::string_view kPathGetAll = "/getall.html";
+inline constexpr std::string_view kPathLogonReport = "/logonreport.html";    // a client's report of its run
+inline constexpr std::string_view kPathLogonReports = "/logonreports.html";  // the stored reports
 
 // Query keys; the server matches them without regard to ASCII case. Which field of an assignment
 // each carries: kAssignmentSchema (drive_assignment.h).
@@ -35,6 +37,10 @@ inline constexpr std::string_view kKeyOwnUserName = "ousername";
 inline constexpr std::string_view kKeyOwnPassword = "ouserpass";
 inline constexpr std::string_view kKeyEnabled = "enabled";
 inline constexpr std::string_view kKeyDeleted = "deleted";
+// Of a logon report (logon_report.h), beside "username", "letra" and "ruta".
+inline constexpr std::string_view kKeyMachine = "machine";
+inline constexpr std::string_view kKeyResult = "result";
+inline constexpr std::string_view kKeyCode = "code";
 
 // The whole body of every successful changing request (add, edit, delete, clear).
 inline constexpr std::string_view kDoneToken = "OKRWBGU9497|JTI-PJ";

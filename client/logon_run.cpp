@@ -1,0 +1,76 @@
+#include "client/logon_run.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "client/connection_report.h"
+#include "client/drive_mapper.h"
+#include "client/http_download.h"
+#include "client/logon_plan.h"
+#include "client/network_drive_list.h"
+#include "client/reachability_probe.h"
+#include "text/text_rules.h"
+
+namespace tessary {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// The download's time-outs, none reaching past `deadline`.
+TDownloadTimeouts TimeoutsWithin(Clock::time_point deadline) {
+  const milliseconds left = std::max(milliseconds(1), std::chrono::ceil<milliseconds>(deadline - Clock::now()));
+  const TDownloadTimeouts usual;
+  return TDownloadTimeouts{std::min(usual.connect, left), std::min(usual.whole, left)};
+}
+
+TProbeFindings ProbeServers(const std::vector<std::string>& paths, milliseconds budget, Clock::time_point deadline) {
+  TProbeFindings findings;
+  if (budget <= milliseconds::zero()) return findings;
+  findings.bProbed = true;
+  findings.answering = fnAnsweringServers(fnServersToProbe(paths), kFileSharingPort, std::min(Clock::now() + budget, deadline));
+  return findings;
+}
+
+}  // namespace
+
+TLogonRun fnRunLogon(const TClientOptions& options, const std::string& user) {
+  const Clock::time_point deadline = Clock::now() + kRunBudget;
+  TLogonRun run;
+  TQELNetworkDriveInt list(user, options.sServer);
+  list.fnLoadDrives(TimeoutsWithin(deadline));
+  // Without the server's token nothing is touched: an unreachable server must not cost the user
+  // the drives they have.
+  run.bListValid = list.fniValid();
+  if (!run.bListValid) return run;
+
+  std::vector<std::string> paths;
+  for (int i = 0; i < list.fnDriveCount(); ++i) paths.push_back(fnTrim(list.fnDrivePath(i)));
+  const TProbeFindings findings = ProbeServers(paths, options.probeBudget, deadline);
+  fnDisconnectAllDrives();
+  for (int i = 0; i < list.fnDriveCount(); ++i) {
+    const std::string letter = fnTrim(list.fnDriveLetter(i));
+    const std::string& path = paths[static_cast<std::size_t>(i)];
+    switch (fnDriveStep(path, findings, Clock::now() < deadline)) {
+      case TDriveStep::kConnect:
+        run.drives.push_back(fnConnectDrive(letter, path));
+        continue;
+      case TDriveStep::kServerUnreachable:
+        run.drives.push_back(TDriveResult{letter, path, TDriveOutcome::kServerUnreachable, 0});
+        break;
+      case TDriveStep::kOutOfTime:
+        run.drives.push_back(TDriveResult{letter, path, TDriveOutcome::kSkippedOutOfTime, 0});
+        break;
+    }
+    fnReportFailedConnection(fnUnattemptedDriveText(run.drives.back()));
+  }
+  return run;
+}
+
+std::string fnUnattemptedDriveText(const TDriveResult& drive) {
+  const char* why = drive.outcome == TDriveOutcome::kServerUnreachable ? "its server did not answer"
+                                                                        : "the logon's time ran out";
+  return "Did not connect " + drive.sLetter + ": to " + drive.sPath + ": " + why;
+}
+
+}  // namespace tessary
