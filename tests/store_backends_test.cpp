@@ -525,6 +525,33 @@ TEST(PostgresStore, AMissingServerOrAForeignTableIsLoggedAndRefusesEverything) {
   EXPECT_EQ(PostgresRawQuery(conninfo, "SELECT * FROM tlbNetDrive").size(), 0u) << "the foreign table untouched";
 }
 
+// While the database is down every operation fails, and nothing it refused appears later; once it
+// is back the same store works again, without being opened anew.
+TEST(PostgresStore, WorksAgainWhenTheDatabaseIsBack) {
+  std::string conninfo;
+  ASSERT_NO_THROW(conninfo = FreshPostgresDatabase());
+  if (conninfo.empty()) TESSARY_PREREQUISITE_MISSING("PostgreSQL (initdb, pg_ctl) is not installed");
+  test::PostgresServer& server = *test::fnSharedPostgres();
+  TempDir dir;
+  TArchivoLog log(dir.dir() + "netdrivebd.log");
+  AssignmentStore store(dir.dir(), fnMakePostgresStoreBackend(conninfo), log);
+  store.fnActivarAlmacenamiento();
+  store.fnAddAssignment(UserRow("ana", "K", "p"));
+  ASSERT_EQ(fnLogonRows(store, "ana", {"ana"}).size(), 2u);  // own and group row; a reading connection kept
+
+  server.Stop();
+  EXPECT_THROW(store.fnAddAssignment(UserRow("ana", "L", "p")), EStoreError);
+  EXPECT_THROW(fnLogonRows(store, "ana", {"ana"}), EStoreError);
+  EXPECT_THROW(store.fnListActive(), EStoreError);
+  server.Start();
+
+  EXPECT_EQ(fnOwnRows(store, "ana").size(), 1u) << "the refused row was not kept";
+  store.fnAddAssignment(UserRow("ana", "M", "p"));
+  std::vector<std::string> letters;
+  for (const DriveAssignment& row : store.fnListActive()) letters.push_back(row.ndletter);
+  EXPECT_EQ(letters, (std::vector<std::string>{"K", "M"}));
+}
+
 TEST(PostgresStore, MakesTheTableWithTheRecordsColumnsIndexesAndASequence) {
   std::string conninfo;
   ASSERT_NO_THROW(conninfo = FreshPostgresDatabase());

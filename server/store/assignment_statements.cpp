@@ -1,6 +1,8 @@
 #include "server/store/assignment_statements.h"
 
+#include <stdexcept>
 #include <string_view>
+#include <utility>
 
 namespace tessary {
 namespace {
@@ -24,7 +26,8 @@ std::string fnSelectList(LeftOut left_out) {
 
 int fnParameterIndexOf(const AssignmentColumn& column) { return static_cast<int>(fnPlaceOf(column)) + 1; }
 
-AssignmentStatements::AssignmentStatements(char marker) {
+AssignmentStatements::AssignmentStatements(char marker, std::string delete_all_rows)
+    : delete_all(std::move(delete_all_rows)) {
   const auto parameter_of = [marker](const AssignmentColumn& column) {
     return marker + std::to_string(fnParameterIndexOf(column));
   };
@@ -54,6 +57,17 @@ AssignmentStatements::AssignmentStatements(char marker) {
   update = "UPDATE tlbNetDrive SET " + assignments + " WHERE netdriveid=" + parameter_of(kIdentity);
   delete_one = "DELETE FROM tlbNetDrive WHERE netdriveid=" + parameter_of(kIdentity);
   delete_object = "DELETE FROM tlbNetDrive WHERE (ndusername=" + first + ") OR (ndgroupname=" + first + ")";
+}
+
+const std::string& AssignmentStatements::fnSqlOf(StoreWrite write) const {
+  switch (write) {
+    case StoreWrite::kAdd: return insert;
+    case StoreWrite::kUpdate: return update;
+    case StoreWrite::kDeleteOne: return delete_one;
+    case StoreWrite::kDeleteObject: return delete_object;
+    case StoreWrite::kClear: return delete_all;
+  }
+  throw std::invalid_argument("Unknown change");
 }
 
 }  // namespace tessary

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "protocol/drive_assignment.h"
+#include "server/store/store_backend.h"
 
 namespace tessary {
 
@@ -16,7 +17,11 @@ int fnParameterIndexOf(const AssignmentColumn& column);
 inline constexpr int kPasswordColumn = static_cast<int>(fnFieldPlace("ndcuspass"));
 
 struct AssignmentStatements {
-  explicit AssignmentStatements(char marker);
+  // `delete_all`: the database's own statement removing every row.
+  AssignmentStatements(char marker, std::string delete_all);
+
+  // The statement of `write`.
+  const std::string& fnSqlOf(StoreWrite write) const;
 
   // Every field of the active rows, ascending by netdriveid.
   std::string select_active;
@@ -28,6 +33,7 @@ struct AssignmentStatements {
   std::string update;         // every field but the identity, of the row the identity names
   std::string delete_one;     // the row the identity names
   std::string delete_object;  // the rows whose user or group is parameter 1
+  std::string delete_all;
 };
 
 }  // namespace tessary

@@ -82,8 +82,14 @@ PostgresResult PostgresConnection::fnQuery(const std::string& sql, const std::ve
                                                types.data(), values.data(), lengths.data(), formats.data(), 0)));
 }
 
-bool PostgresConnection::fniIdle() const {
-  return PQstatus(connection_) == CONNECTION_OK && PQtransactionStatus(connection_) == PQTRANS_IDLE;
+void PostgresConnection::fnRollBack() noexcept {
+  // A broken connection has no transaction left to end; the caller's error says why.
+  PQclear(PQexec(connection_, "ROLLBACK"));
+}
+
+bool PostgresConnection::fniIdle() {
+  return PQconsumeInput(connection_) != 0 && PQstatus(connection_) == CONNECTION_OK &&
+         PQtransactionStatus(connection_) == PQTRANS_IDLE;
 }
 
 std::string fnConninfoForLog(const std::string& conninfo) {

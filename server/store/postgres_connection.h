@@ -61,8 +61,27 @@ class PostgresConnection {
   // Runs the one statement `sql` with `parameters` ($1, $2, ...).
   PostgresResult fnQuery(const std::string& sql, const std::vector<PostgresParameter>& parameters = {});
 
+  // Runs `work` between BEGIN and COMMIT; when it throws, rolls back (as far as the connection
+  // still stands) and throws on.
+  template <typename Work>
+  void fnInTransaction(Work&& work) {
+    fnExecute("BEGIN");
+    try {
+      work();
+      fnExecute("COMMIT");
+    } catch (...) {
+      fnRollBack();
+      throw;
+    }
+  }
+
+  // Ends the open transaction, if any, undoing it.
+  void fnRollBack() noexcept;
+
   // Whether the connection still stands and no transaction is open or failed: fit for the next user.
-  bool fniIdle() const;
+  // Reads, without waiting, what the server sent meanwhile: a server that has shut down or restarted
+  // has said so, and its connections are then found broken here rather than by the next statement.
+  bool fniIdle();
 
  private:
   PGresult* fnChecked(PGresult* result);

@@ -1,4 +1,3 @@
-#include <exception>
 #include <utility>
 
 #include "server/store/assignment_store.h"
@@ -38,20 +37,11 @@ class PostgresReportTable : public ReportTable {
 
   void fnReplace(const LogonReport& report, std::int64_t received, std::int64_t oldest_kept) override {
     PostgresConnection& connection = Opened();
-    connection.fnExecute("BEGIN");
-    try {
+    connection.fnInTransaction([&] {
       connection.fnQuery(kReplace, {fnText(report.username), fnText(report.machine), fnInteger(received),
                                     fnText(fnReportDrivesText(report.drives))});
       connection.fnQuery(kExpire, {fnInteger(oldest_kept)});
-      connection.fnExecute("COMMIT");
-    } catch (...) {
-      try {
-        connection.fnExecute("ROLLBACK");
-      } catch (const std::exception&) {
-        // Lost with the connection, which the next use opens again.
-      }
-      throw;
-    }
+    });
   }
 
   std::vector<StoredLogonReport> fnList(std::int64_t oldest_kept) override {

@@ -1,7 +1,5 @@
 #include "server/store/postgres_schema.h"
 
-#include <exception>
-
 #include "server/store/postgres_connection.h"
 
 namespace tessary {
@@ -31,19 +29,10 @@ std::string fnMakeTableWhenMissing(PostgresConnection& connection, std::string_v
   // Only a missing table is made: a site may give the servers' account no right to make tables once
   // they are there.
   if (const std::string columns = fnColumnsOf(connection, table); !columns.empty()) return columns;
-  connection.fnExecute("BEGIN");
-  try {
+  connection.fnInTransaction([&] {
     connection.fnExecute(kSchemaLock);
     if (fnColumnsOf(connection, table).empty()) connection.fnExecute(create_sql);
-    connection.fnExecute("COMMIT");
-  } catch (...) {
-    try {
-      connection.fnExecute("ROLLBACK");
-    } catch (const std::exception&) {
-      // The connection is gone; the error above says why.
-    }
-    throw;
-  }
+  });
   return fnColumnsOf(connection, table);
 }
 

@@ -28,7 +28,6 @@ constexpr const char* kCreateSchema =
     "CREATE INDEX \"indice-nombre-grupo\" ON tlbNetDrive (ndgroupname);"
     "CREATE INDEX \"indice-nombre-usuario\" ON tlbNetDrive (ndusername);";
 constexpr const char* kSelectPasswords = "SELECT ndcuspass FROM tlbNetDrive WHERE ndcuspass <> ''";
-constexpr const char* kDeleteAll = "DELETE FROM tlbNetDrive";
 // One view of the store for every statement until the end of the transaction.
 constexpr const char* kBeginView = "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY";
 constexpr const char* kCursorName = "tessary_active_rows";
@@ -36,7 +35,7 @@ constexpr const char* kCursorName = "tessary_active_rows";
 constexpr int kFetchRows = 500;
 
 const AssignmentStatements& fnStatements() {
-  static const AssignmentStatements statements('$');
+  static const AssignmentStatements statements('$', "DELETE FROM tlbNetDrive");
   return statements;
 }
 
@@ -98,14 +97,17 @@ class ConnectionPool {
  public:
   explicit ConnectionPool(std::string conninfo) : conninfo_(std::move(conninfo)) {}
 
+  // An idle connection that still stands, or a new one.
   std::unique_ptr<PostgresConnection> fnTake() {
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      if (!idle_.empty()) {
-        std::unique_ptr<PostgresConnection> connection = std::move(idle_.back());
+    for (;;) {
+      std::unique_ptr<PostgresConnection> connection;
+      {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (idle_.empty()) break;
+        connection = std::move(idle_.back());
         idle_.pop_back();
-        return connection;
       }
+      if (connection->fniIdle()) return connection;
     }
     return std::make_unique<PostgresConnection>(conninfo_);
   }
@@ -113,10 +115,7 @@ class ConnectionPool {
   // A connection left inside a transaction (by an error) is ended; one that is broken is closed.
   void fnGiveBack(std::unique_ptr<PostgresConnection> connection) noexcept {
     if (!connection->fniIdle()) {
-      try {
-        connection->fnExecute("ROLLBACK");
-      } catch (const std::exception&) {
-      }
+      connection->fnRollBack();
       if (!connection->fniIdle()) return;
     }
     const std::lock_guard<std::mutex> lock(mutex_);
@@ -239,23 +238,10 @@ class PostgresStoreBackend : public StoreBackend {
 
   void fnWrite(StoreWrite write, const BoundValues& values) override {
     const std::lock_guard<std::mutex> lock(writer_mutex_);
-    fnWriter().fnQuery(fnSqlOf(write), fnParametersOf(values));
+    fnWriter().fnQuery(fnStatements().fnSqlOf(write), fnParametersOf(values));
   }
 
  private:
-  static const std::string& fnSqlOf(StoreWrite write) {
-    static const std::string delete_all = kDeleteAll;
-    const AssignmentStatements& statements = fnStatements();
-    switch (write) {
-      case StoreWrite::kAdd: return statements.insert;
-      case StoreWrite::kUpdate: return statements.update;
-      case StoreWrite::kDeleteOne: return statements.delete_one;
-      case StoreWrite::kDeleteObject: return statements.delete_object;
-      case StoreWrite::kClear: return delete_all;
-    }
-    throw EStoreError("Unknown change");
-  }
-
   // The writing connection, connected again when it was lost. Each statement commits on its own,
   // and only once the commit is on disk (synchronous_commit may be off in the server's own
   // settings). Under writer_mutex_.

@@ -21,12 +21,11 @@ namespace {
 constexpr std::string_view kSchemaResource = "SQLDATA01";
 constexpr int kBusyTimeoutMs = 5000;
 
-constexpr std::string_view kDeleteAll = "DELETE FROM MAIN.[tlbNetDrive]";
 constexpr std::string_view kSelectPasswords = "SELECT ndcuspass FROM tlbNetDrive WHERE ndcuspass <> ''";
 
 // Made once and kept for the process: the reading connections keep their prepared statements by them.
 const AssignmentStatements& fnStatements() {
-  static const AssignmentStatements statements('?');
+  static const AssignmentStatements statements('?', "DELETE FROM MAIN.[tlbNetDrive]");
   return statements;
 }
 
@@ -179,25 +178,13 @@ class SqliteStoreBackend : public StoreBackend {
 
   void fnWrite(StoreWrite write, const BoundValues& values) override {
     const std::lock_guard<std::mutex> lock(writer_mutex_);
-    SqliteStatement statement = fnWriter().fnPrepare(fnSqlOf(write));
+    SqliteStatement statement = fnWriter().fnPrepare(fnStatements().fnSqlOf(write));
     fnBind(statement, values);
     statement.fnStep();
     fnBoundWriteAheadLog();
   }
 
  private:
-  static std::string_view fnSqlOf(StoreWrite write) {
-    const AssignmentStatements& statements = fnStatements();
-    switch (write) {
-      case StoreWrite::kAdd: return statements.insert;
-      case StoreWrite::kUpdate: return statements.update;
-      case StoreWrite::kDeleteOne: return statements.delete_one;
-      case StoreWrite::kDeleteObject: return statements.delete_object;
-      case StoreWrite::kClear: return kDeleteAll;
-    }
-    throw EStoreError("Unknown change");
-  }
-
   // Under writer_mutex_.
   SqliteDatabase& fnWriter() {
     if (!writer_) throw EStoreError("The local database is not open");
