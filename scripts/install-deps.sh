@@ -7,7 +7,8 @@ set -euo pipefail
 
 build_packages=(
   build-essential cmake ninja-build pkg-config
-  libboost-dev libsqlite3-dev libpq-dev libssl-dev libldap-dev libsasl2-modules-gssapi-mit libcurl4-openssl-dev libsystemd-dev
+  libboost-dev libsqlite3-dev libpq-dev libssl-dev libldap-dev libsasl2-modules-gssapi-mit libcurl4-openssl-dev
+  libsystemd-dev
   fp-utils dpkg-dev file
   qt6-base-dev libchm-dev
   g++-mingw-w64-x86-64-posix mingw-w64-tools wixl

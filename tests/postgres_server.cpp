@@ -50,7 +50,8 @@ std::string PostgresServer::ProgramFolder() {
   std::error_code missing;
   for (const auto& entry : fs::directory_iterator("/usr/lib/postgresql", missing)) {
     const std::string name = entry.path().filename().string();
-    if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos && HasPrograms(entry.path() / "bin")) {
+    const bool version = !name.empty() && name.find_first_not_of("0123456789") == std::string::npos;
+    if (version && HasPrograms(entry.path() / "bin")) {
       versions.emplace_back(std::stoi(name), entry.path() / "bin");
     }
   }

@@ -27,7 +27,8 @@ const std::string kFailedAnswer =
 
 // The service on `dir` with the settings file holding `settings`, started for `requests` and
 // stopped; the raw answers in order.
-std::vector<std::string> Serve(const TempDir& dir, const std::string& settings, const std::vector<std::string>& requests) {
+std::vector<std::string> Serve(const TempDir& dir, const std::string& settings,
+                               const std::vector<std::string>& requests) {
   std::ofstream(dir.path() / "server.conf") << settings;
   ::setenv("TESSARY_SYSTEM_DIR", dir.dir().c_str(), 1);
   ::setenv("TESSARY_SERVER_CONF", (dir.dir() + "server.conf").c_str(), 1);
@@ -55,9 +56,11 @@ TEST(ServiceStoreSetting, PostgresGivesTheSqliteFilesAnswersByteForByte) {
   if (server == nullptr) TESSARY_PREREQUISITE_MISSING("PostgreSQL (initdb, pg_ctl) is not installed");
   const std::string conninfo = server->NewDatabase();
   const std::vector<std::string> requests = {
-      "/adddrive.html?tipo=0&username=ana&groupname=ana&letra=K&ruta=%5C%5Cfs%5Ck&ouser=1&ousername=svc&ouserpass=cl%20ave",
+      "/adddrive.html?tipo=0&username=ana&groupname=ana&letra=K&ruta=%5C%5Cfs%5Ck&ouser=1&ousername=svc"
+      "&ouserpass=cl%20ave",
       "/adddrive.html?tipo=1&username=ventas&groupname=ventas&letra=S&ruta=%5C%5Cfs%5Cs%C3%B1&ouser=0",
-      "/editdrive.html?id=2&tipo=1&username=ventas&groupname=ventas&letra=T&ruta=%5C%5Cfs%5Ct&ouser=0&enabled=1&deleted=0",
+      "/editdrive.html?id=2&tipo=1&username=ventas&groupname=ventas&letra=T&ruta=%5C%5Cfs%5Ct&ouser=0&enabled=1"
+      "&deleted=0",
       "/drivebyuser.html?username=ana",
       "/getall.html",
       "/deldrive.html?id=1",

@@ -201,7 +201,9 @@ class PostgresStoreBackend : public StoreBackend {
  public:
   explicit PostgresStoreBackend(std::string conninfo) : readers_(std::move(conninfo)) {}
 
-  std::string OpenedLine() const override { return "Base de datos PostgreSQL abierta: " + fnConninfoForLog(readers_.Conninfo()); }
+  std::string OpenedLine() const override {
+    return "Base de datos PostgreSQL abierta: " + fnConninfoForLog(readers_.Conninfo());
+  }
 
   void fnOpen() override {
     const std::lock_guard<std::mutex> lock(writer_mutex_);
