@@ -7,7 +7,8 @@ set -euo pipefail
 
 build_packages=(
   build-essential cmake ninja-build pkg-config
-  libboost-dev libsqlite3-dev libssl-dev libldap-dev libsasl2-modules-gssapi-mit libcurl4-openssl-dev libsystemd-dev
+  libboost-dev libsqlite3-dev libpq-dev libssl-dev libldap-dev libsasl2-modules-gssapi-mit libcurl4-openssl-dev
+  libsystemd-dev
   fp-utils dpkg-dev file
   qt6-base-dev libchm-dev
   g++-mingw-w64-x86-64-posix mingw-w64-tools wixl
@@ -16,6 +17,7 @@ build_packages=(
 # wine64 alone gives only wine64.
 test_packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev sqlite3 curl
+  postgresql  # initdb and pg_ctl: the store tests start their own PostgreSQL servers
   slapd ldap-utils openssl krb5-kdc krb5-admin-server
   wine wine64 iproute2 util-linux
   nginx-light wrk

@@ -6,7 +6,9 @@ find_package(Threads REQUIRED)
 # sd_notify: telling systemd that the service is ready or stopping.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SYSTEMD REQUIRED IMPORTED_TARGET GLOBAL libsystemd)
+# libpq: the PostgreSQL store.
+pkg_check_modules(LIBPQ REQUIRED IMPORTED_TARGET GLOBAL libpq)
 
 add_library(tessary_server_platform INTERFACE)
 target_link_libraries(tessary_server_platform INTERFACE
-  SQLite::SQLite3 OpenSSL::Crypto Boost::headers Threads::Threads PkgConfig::SYSTEMD)
+  SQLite::SQLite3 OpenSSL::Crypto Boost::headers Threads::Threads PkgConfig::SYSTEMD PkgConfig::LIBPQ)

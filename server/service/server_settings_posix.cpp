@@ -23,6 +23,8 @@ AdminAllowSetting fnReadAdminAllowSetting() { return fnReadServerKey("admin_allo
 
 ServerSetting fnReadLogonReportDaysSetting() { return fnReadServerKey("logon_report_days"); }
 
+ServerSetting fnReadStoreSetting() { return fnReadServerKey("store"); }
+
 std::string fnDirectorySettingsSource() { return fnDirectorySettingsPath(); }
 
 }  // namespace tessary

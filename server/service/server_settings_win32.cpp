@@ -49,6 +49,8 @@ AdminAllowSetting fnReadAdminAllowSetting() { return fnReadParameter("AdminAllow
 
 ServerSetting fnReadLogonReportDaysSetting() { return fnReadParameter("LogonReportDays"); }
 
+ServerSetting fnReadStoreSetting() { return fnReadParameter("Store"); }
+
 std::string fnDirectorySettingsSource() { return "the machine's domain (ADSI)"; }
 
 }  // namespace tessary

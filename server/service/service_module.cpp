@@ -10,6 +10,7 @@
 #include "server/http/report_rate_limit.h"
 #include "server/store/assignment_store.h"
 #include "server/store/logon_report_store.h"
+#include "server/store/store_choice.h"
 #include "server/http/http_server.h"
 #include "server/service/server_settings.h"
 #include "server/service/service_host.h"
@@ -48,7 +49,7 @@ void TSrvTessarySrv::ServiceStart() {
   domain_ = fnTrim(fnLowerAscii(fnGetDomainName()));
   log_->fnTryAddToLog("Dominio: " + domain_);
   log_->fnTryAddToLog("Windows: " + system_dir_);
-  store_ = std::make_unique<AssignmentStore>(system_dir_, *log_);
+  fnChooseStore();
   store_->fnActivarAlmacenamiento();
   fnActivarDirectorio();
   fnLoadAdminAllowList();
@@ -69,6 +70,26 @@ std::string TSrvTessarySrv::fnStartLine() const {
   return std::string(kServiceDisplayName) + " listening on port " + std::to_string(HttpPort()) + " (" + address +
          "); system folder " + system_dir_ + "; log " + system_dir_ + kLogFileName + "; directory " +
          directory_in_use_;
+}
+
+void TSrvTessarySrv::fnChooseStore() {
+  const std::string sqlite_path = system_dir_ + AssignmentStore::kDatabaseFileName;
+  std::unique_ptr<StoreBackend> backend;
+  std::string source = "the store setting";
+  try {
+    const ServerSetting setting = fnReadStoreSetting();
+    source = setting.source;
+    const std::string where = fnTrim(setting.entries);
+    backend = fnMakeStoreBackend(where, sqlite_path);
+    report_table_ = fnMakeReportTable(where, sqlite_path);
+  } catch (const std::exception& error) {
+    // Never the SQLite file in place of the database the setting meant: a site's servers would
+    // part ways. The store's opening logs the reason, and every request that needs it fails.
+    const std::string reason = source + ": " + error.what();
+    backend = fnUnusableStoreBackend(reason);
+    report_table_ = fnUnusableReportTable(reason);
+  }
+  store_ = std::make_unique<AssignmentStore>(system_dir_, std::move(backend), *log_);
 }
 
 void TSrvTessarySrv::fnActivarDirectorio() {
@@ -119,7 +140,7 @@ void TSrvTessarySrv::fnActivarInformes() {
     log_->fnTryAddToLog(fnErrorClassName(error) + " error raised, con mensaje : " + error.what() +
                         "; logon reports are kept " + std::to_string(days) + " days");
   }
-  reports_ = std::make_unique<LogonReportStore>(store_->DatabasePath(), days);
+  reports_ = std::make_unique<LogonReportStore>(std::move(report_table_), days);
   report_limit_ = std::make_unique<ReportRateLimit>(kReportsPerAddress, kReportWindow, kMaxReportAddresses);
 }
 

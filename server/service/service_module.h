@@ -18,6 +18,7 @@ class AssignmentStore;
 class Directory;
 class HttpServer;
 class LogonReportStore;
+class ReportTable;
 class ReportRateLimit;
 class TArchivoLog;
 
@@ -67,6 +68,10 @@ class TSrvTessarySrv final : private DirectoryHealthReporter {
   // kDefaultReportDays; a value that is no whole number from 1 to 3650 is logged and the default used)
   // and the reports' rate limit.
   void fnActivarInformes();
+  // Makes the store and the logon reports' table in the database the store setting names (the
+  // SQLite file of the system folder when it is empty). A setting that cannot be read or used
+  // leaves both unusable, for their opening to log why.
+  void fnChooseStore();
   // Listens on the HTTP port and logs "Servicio HTTP iniciado puerto <port>", or logs why it could not.
   void fnActivarHTTP();
   // The directory's changes between failing and working, one log line each: "Directory failing: "
@@ -82,6 +87,7 @@ class TSrvTessarySrv final : private DirectoryHealthReporter {
   std::unique_ptr<AssignmentStore> store_;
   std::unique_ptr<Directory> directory_;  // where users' groups come from
   AdminAllowList admin_allow_;
+  std::unique_ptr<ReportTable> report_table_;  // the store's, until fnActivarInformes takes it
   std::unique_ptr<LogonReportStore> reports_;
   std::unique_ptr<ReportRateLimit> report_limit_;
   std::optional<HandlerContext> handler_context_;  // what every request reaches, once the rest has started

@@ -1,6 +1,8 @@
 #pragma once
-// The assignment store: the SQLite file "netdrivebd.db3" in the system folder with its one table
-// tlbNetDrive. The HTTP interface and the drive resolution reach the data only through this class.
+// The assignment store: the table tlbNetDrive, in the SQLite file "netdrivebd.db3" of the system folder
+// (the default) or in a PostgreSQL database (store_backend.h). The HTTP interface and the drive
+// resolution reach the data only through this class; it keeps the rules both databases share: the
+// values' checks, the sealing of passwords under the key file of the system folder, the log.
 //
 // Thread-safety: every operation may be called from any thread at any time.
 // Errors: a failing operation throws EStoreError carrying the database's message; integer fields
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "protocol/drive_assignment.h"
+#include "server/store/store_backend.h"
 
 namespace tessary {
 
@@ -25,12 +28,6 @@ class EStoreError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
-
-// Where a row of a logon's reading comes from: the user's own rows, or those of one of its groups.
-enum class LogonRowSource { kOwn, kGroup };
-
-// Hears the rows of fnReadLogonRows one at a time; the views are valid only during the call.
-using LogonRowVisitor = std::function<void(const DriveAssignmentView& row, LogonRowSource source)>;
 
 // Every active row, in fnListActive's order, read one at a time from one unchanging view of the
 // store (changes made meanwhile are not seen), so that a long list never has to be held whole. Holds
@@ -61,15 +58,20 @@ class AssignmentStore {
   // Beyond this size the write-ahead log is copied into the database and started anew by the next
   // write (see fnModify), whatever reads are running.
   static constexpr std::uint64_t kDefaultWalLimit = 4ull * 1024 * 1024;
+  // The SQLite file's name in the system folder.
+  static constexpr const char* kDatabaseFileName = "netdrivebd.db3";
 
   // `system_dir` ends in a separator; the database and its key file live there. Opens nothing yet.
   AssignmentStore(std::string system_dir, TArchivoLog& log, std::uint64_t wal_limit = kDefaultWalLimit);
+  // The table in `backend`; the key file in `system_dir`. Opens nothing yet.
+  AssignmentStore(std::string system_dir, std::unique_ptr<StoreBackend> backend, TArchivoLog& log);
   ~AssignmentStore();
   AssignmentStore(const AssignmentStore&) = delete;
   AssignmentStore& operator=(const AssignmentStore&) = delete;
 
   // Opens the database, creating it with the embedded schema "SQLDATA01" when missing, and logs
-  // "Base de datos local abierto: <path>" or "<class> error raised, con mensaje : <message>".
+  // "Base de datos local abierto: <path>" (another database: its own line, StoreBackend::OpenedLine)
+  // or "<class> error raised, con mensaje : <message>".
   // Never throws; after a failure every other operation throws EStoreError.
   //
   // Then loads the passwords' key, making one only while the store holds no sealed password. A key
@@ -104,7 +106,7 @@ class AssignmentStore {
   void fnDeleteObject(std::string_view name);
   void fnClearStore();
 
-  // Full path of the database file.
+  // Full path of the SQLite database file, where it is or would be.
   std::string DatabasePath() const;
 
   struct Impl;  // the store's connections; defined with the store's code

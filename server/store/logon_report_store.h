@@ -1,9 +1,8 @@
 #pragma once
-// The latest logon report of each user on each machine, in the table tlbLogonReport of the
-// assignment store's database file, beside tlbNetDrive. A report replaces the one before it for the
-// same user and machine; reports older than the retention are removed at each store and never
-// listed. Has a connection of its own to the file, opened (and the table made when missing) at its
-// first use, so a database made before reports existed gains the table.
+// The latest logon report of each user on each machine, in the table tlbLogonReport beside
+// tlbNetDrive (report_table.h). A report replaces the one before it for the same user and machine;
+// reports older than the retention are removed at each store and never listed. The table is made
+// when missing at its first use, so a database made before reports existed gains it.
 //
 // Thread-safety: every operation may be called from any thread. Errors: EStoreError with the
 // database's message.
@@ -15,16 +14,20 @@
 #include <vector>
 
 #include "protocol/logon_report.h"
+#include "server/store/report_table.h"
 
 namespace tessary {
 
-class SqliteDatabase;
+// The table in the assignment store's SQLite file `database_path`, which must exist at the first use.
+// Has a connection of its own to the file, opened at the first use.
+std::unique_ptr<ReportTable> fnMakeSqliteReportTable(std::string database_path);
 
 class LogonReportStore {
  public:
-  // `database_path`: the assignment store's file, which must exist at the first use. Reports are kept
-  // `retention_days` days (at least 1).
+  // Reports kept in the SQLite file `database_path` (fnMakeSqliteReportTable).
   LogonReportStore(std::string database_path, int retention_days);
+  // Reports kept in `table` for `retention_days` days (at least 1).
+  LogonReportStore(std::unique_ptr<ReportTable> table, int retention_days);
   ~LogonReportStore();
   LogonReportStore(const LogonReportStore&) = delete;
   LogonReportStore& operator=(const LogonReportStore&) = delete;
@@ -39,12 +42,11 @@ class LogonReportStore {
   int RetentionDays() const { return retention_days_; }
 
  private:
-  SqliteDatabase& Opened();  // under mutex_
+  std::int64_t OldestKept(std::int64_t now) const;
 
-  const std::string database_path_;
+  const std::unique_ptr<ReportTable> table_;
   const int retention_days_;
-  std::mutex mutex_;
-  std::unique_ptr<SqliteDatabase> database_;
+  std::mutex mutex_;  // one use of table_ at a time
 };
 
 }  // namespace tessary

@@ -6,14 +6,8 @@
 #include <vector>
 
 #include "server/store/assignment_store.h"
-#include "server/store/sqlite_database.h"
 
 namespace tessary {
-namespace {
-
-constexpr std::string_view kSelectPasswords = "SELECT ndcuspass FROM tlbNetDrive WHERE ndcuspass <> ''";
-
-}  // namespace
 
 std::string PasswordKey::fnSeal(std::string_view plain) const {
   if (plain.empty()) return "";
@@ -26,12 +20,10 @@ const PasswordCipher& PasswordKey::fnOpener() const {
   return *cipher;
 }
 
-KeyState fnLoadKey(SqliteDatabase& database, const std::string& system_dir) {
+KeyState fnLoadKey(const std::vector<std::string>& stored, const std::string& system_dir) {
   std::vector<std::string> sealed;
-  SqliteStatement passwords = database.fnPrepare(kSelectPasswords);
-  while (passwords.fnStep()) {
-    std::string value(passwords.fnColumnView(0));
-    if (PasswordCipher::fniIsSealed(value)) sealed.push_back(std::move(value));
+  for (const std::string& value : stored) {
+    if (PasswordCipher::fniIsSealed(value)) sealed.push_back(value);
   }
   KeyState state;
   state.sealed_count = sealed.size();

@@ -6,12 +6,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "server/store/password_cipher.h"
 
 namespace tessary {
-
-class SqliteDatabase;
 
 // What an open store can do with passwords; fixed when it is opened.
 struct PasswordKey {
@@ -35,10 +34,10 @@ struct KeyState {
   std::size_t sealed_count = 0;
 };
 
-// Loads the key of `system_dir` for `database`. A missing key is made only while the store holds no
-// sealed value: beside sealed values a new key would leave them unreadable for good. Throws
-// ESqliteError when the sealed values cannot be read.
-KeyState fnLoadKey(SqliteDatabase& database, const std::string& system_dir);
+// Loads the key of `system_dir` for a store holding the passwords `stored` (sealed or plain). A
+// missing key is made only while the store holds no sealed value: beside sealed values a new key
+// would leave them unreadable for good.
+KeyState fnLoadKey(const std::vector<std::string>& stored, const std::string& system_dir);
 
 // The log line telling what is wrong with the key and how to mend it; empty when nothing is.
 std::string fnKeyRepairText(const KeyState& state, const std::string& system_dir);
