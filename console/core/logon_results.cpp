@@ -67,6 +67,17 @@ std::vector<LogonResultRow> fnFailedLogonRows(const std::vector<StoredLogonRepor
   return rows;
 }
 
+std::string fnLogonResultsSummary(const std::vector<LogonResultRow>& rows) {
+  if (rows.empty()) return "No user's last logon had a failed drive";
+  std::set<std::string> users;
+  for (const LogonResultRow& row : rows) users.insert(row.user);
+  const auto count = [](std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
+  return count(users.size(), "user", "users") + " had " + count(rows.size(), "failed drive", "failed drives") +
+         " at their last logon; double-click a row to open its user";
+}
+
 std::string fnUserLogonSummary(const std::vector<StoredLogonReport>& reports, const std::string& user) {
   std::vector<const StoredLogonReport*> own;
   for (const StoredLogonReport& stored : reports) {

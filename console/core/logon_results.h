@@ -39,6 +39,10 @@ std::vector<const StoredLogonReport*> fnLastLogons(const std::vector<StoredLogon
 // of one logon in the run's order. The time in local time (fnMessageTimeText), the drive as "L:".
 std::vector<LogonResultRow> fnFailedLogonRows(const std::vector<StoredLogonReport>& reports);
 
+// The view's line above its rows: "No user's last logon had a failed drive", or "2 users had 3
+// failed drives at their last logon; double-click a row to open its user".
+std::string fnLogonResultsSummary(const std::vector<LogonResultRow>& rows);
+
 // The info panel's line for `user`: the last logon on each machine, newest first, as "PC01
 // 18/Dec/26 08:12:00: 3 connected, 1 failed", joined by "; ", at most kSummaryMachines of them and
 // then "(+N more)". Empty when the user has no report.

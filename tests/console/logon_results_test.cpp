@@ -76,6 +76,9 @@ TEST(LogonResults, OnlyTheLastLogonOfEachUserCountsNewestFirst) {
     EXPECT_EQ(rows[i].user, expected[i][1]);
   }
   EXPECT_TRUE(fnFailedLogonRows({}).empty());
+  EXPECT_EQ(fnLogonResultsSummary(rows), "2 users had 3 failed drives at their last logon; double-click a row to open its user");
+  EXPECT_EQ(fnLogonResultsSummary({rows[0]}), "1 user had 1 failed drive at their last logon; double-click a row to open its user");
+  EXPECT_EQ(fnLogonResultsSummary({}), "No user's last logon had a failed drive");
 }
 
 TEST(LogonResults, AUsersLastLogonOnEachMachineNewestFirst) {
