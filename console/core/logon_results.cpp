@@ -89,8 +89,8 @@ std::string fnUserLogonSummary(const std::vector<StoredLogonReport>& reports, co
     const LogonReport& report = own[i]->report;
     const std::size_t failed = CountFailed(report);
     if (!text.empty()) text += "; ";
-    text += (report.machine.empty() ? std::string("(no machine name)") : report.machine) + " " +
-            fnMessageTimeText(static_cast<std::time_t>(own[i]->reported)) + ": " +
+    text += (report.machine.empty() ? std::string("(no machine name)") : report.machine) + ", " +
+            fnMessageTimeText(static_cast<std::time_t>(own[i]->reported)) + ", " +
             std::to_string(report.drives.size() - failed) + " connected, " + std::to_string(failed) + " failed";
   }
   if (own.size() > kSummaryMachines) text += " (+" + std::to_string(own.size() - kSummaryMachines) + " more)";

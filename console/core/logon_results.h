@@ -43,8 +43,8 @@ std::vector<LogonResultRow> fnFailedLogonRows(const std::vector<StoredLogonRepor
 // failed drives at their last logon; double-click a row to open its user".
 std::string fnLogonResultsSummary(const std::vector<LogonResultRow>& rows);
 
-// The info panel's line for `user`: the last logon on each machine, newest first, as "PC01
-// 18/Dec/26 08:12:00: 3 connected, 1 failed", joined by "; ", at most kSummaryMachines of them and
+// The info panel's line for `user`: the last logon on each machine, newest first, as "PC01,
+// 18/Dec/26 08:12:00, 3 connected, 1 failed", joined by "; ", at most kSummaryMachines of them and
 // then "(+N more)". Empty when the user has no report.
 inline constexpr std::size_t kSummaryMachines = 3;
 std::string fnUserLogonSummary(const std::vector<StoredLogonReport>& reports, const std::string& user);

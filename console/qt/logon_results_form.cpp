@@ -13,7 +13,7 @@
 namespace tessary {
 namespace {
 
-constexpr int kColumnWidths[kLogonResultColumnCount] = {125, 90, 90, 45, 200, 260};
+constexpr int kColumnWidths[kLogonResultColumnCount] = {150, 95, 90, 45, 190, 330};
 
 }  // namespace
 
@@ -67,7 +67,7 @@ TfrmLogonResults::TfrmLogonResults(QWidget* owner, const std::vector<LogonResult
   layout->addWidget(summary);
   layout->addWidget(view, 1);
   layout->addWidget(buttons);
-  resize(860, 420);
+  resize(940, 320);
 }
 
 }  // namespace tessary

@@ -10,7 +10,7 @@
 namespace tessary::win {
 namespace {
 
-constexpr int kColumnWidths[kLogonResultColumnCount] = {125, 90, 90, 45, 200, 260};
+constexpr int kColumnWidths[kLogonResultColumnCount] = {145, 70, 80, 45, 130, 305};
 
 struct LogonResultsState {
   const std::vector<LogonResultRow>* rows;

@@ -82,10 +82,10 @@ TEST(LogonResults, OnlyTheLastLogonOfEachUserCountsNewestFirst) {
 }
 
 TEST(LogonResults, AUsersLastLogonOnEachMachineNewestFirst) {
-  EXPECT_EQ(fnUserLogonSummary(kReports, "ana"), "Last logon: PC02 " + fnMessageTimeText(4000) +
-                                                     ": 2 connected, 0 failed; PC01 " + fnMessageTimeText(2000) +
-                                                     ": 1 connected, 1 failed");
-  EXPECT_EQ(fnUserLogonSummary(kReports, "dora"), "Last logon: PC04 " + fnMessageTimeText(1000) + ": 0 connected, 0 failed");
+  EXPECT_EQ(fnUserLogonSummary(kReports, "ana"), "Last logon: PC02, " + fnMessageTimeText(4000) +
+                                                     ", 2 connected, 0 failed; PC01, " + fnMessageTimeText(2000) +
+                                                     ", 1 connected, 1 failed");
+  EXPECT_EQ(fnUserLogonSummary(kReports, "dora"), "Last logon: PC04, " + fnMessageTimeText(1000) + ", 0 connected, 0 failed");
   EXPECT_EQ(fnUserLogonSummary(kReports, "nobody"), "");
 
   std::vector<StoredLogonReport> many;
@@ -93,9 +93,9 @@ TEST(LogonResults, AUsersLastLogonOnEachMachineNewestFirst) {
     many.push_back(Report("eve", "PC" + std::to_string(machine), 100 * machine, {Drive("K", R::kConnected)}));
   }
   const std::string summary = fnUserLogonSummary(many, "eve");
-  EXPECT_EQ(summary.find("PC5 "), std::string("Last logon: ").size()) << summary;
-  EXPECT_NE(summary.find("PC3 "), std::string::npos) << summary;
-  EXPECT_EQ(summary.find("PC2 "), std::string::npos) << summary;
+  EXPECT_EQ(summary.find("PC5, "), std::string("Last logon: ").size()) << summary;
+  EXPECT_NE(summary.find("PC3, "), std::string::npos) << summary;
+  EXPECT_EQ(summary.find("PC2, "), std::string::npos) << summary;
   EXPECT_TRUE(summary.ends_with(" (+2 more)")) << summary;
 }
 
@@ -153,7 +153,7 @@ TEST_F(ConsoleLogonResultsTest, ASynchronisationNotesTheUsersNewlyFailingAndNoth
 
   // The info panel of a user carries the last logon per machine.
   console_->fnOpenNode(NodeRef{NodeKind::kUser, "ana"});
-  EXPECT_EQ(console_->Info().desc03, "Last logon: PC01 " + fnMessageTimeText(3500) + ": 0 connected, 1 failed");
+  EXPECT_EQ(console_->Info().desc03, "Last logon: PC01, " + fnMessageTimeText(3500) + ", 0 connected, 1 failed");
 }
 
 // A server without reports (an older one answers an empty body, another an error status, a third
@@ -211,7 +211,7 @@ TEST_F(ConsoleLogonResultsTest, OpeningAUserOfTheViewAddsItWhenNoNodeHasIt) {
   EXPECT_EQ(console_->Shown()->text, "bob");
   EXPECT_TRUE(console_->fniExisteUserGroup("bob"));
   EXPECT_EQ(console_->Info().desc02, "Network Drives : 0");
-  EXPECT_EQ(console_->Info().desc03, "Last logon: PC03 " + fnMessageTimeText(3000) + ": 0 connected, 1 failed");
+  EXPECT_EQ(console_->Info().desc03, "Last logon: PC03, " + fnMessageTimeText(3000) + ", 0 connected, 1 failed");
 
   console_->fnOpenLogonUser("ana");  // in the tree already: shown, not added twice
   EXPECT_EQ(console_->Shown()->text, "ana");
@@ -243,8 +243,8 @@ TEST_F(ConsoleTest, TheReportsTheServerKeepsReachTheViewAndTheInfoPanel) {
   EXPECT_EQ(seen, (std::vector<std::string>{"ana PC01 L: \\\\dead\\l Server unreachable",
                                             "bob PC02 M: \\\\fs\\m Refused by the server: ERROR-DESCONOCIDO (53)"}));
   console_->fnOpenNode(NodeRef{NodeKind::kUser, "ana"});
-  EXPECT_TRUE(console_->Info().desc03.starts_with("Last logon: PC01 ")) << console_->Info().desc03;
-  EXPECT_TRUE(console_->Info().desc03.ends_with(": 1 connected, 1 failed")) << console_->Info().desc03;
+  EXPECT_TRUE(console_->Info().desc03.starts_with("Last logon: PC01, ")) << console_->Info().desc03;
+  EXPECT_TRUE(console_->Info().desc03.ends_with(", 1 connected, 1 failed")) << console_->Info().desc03;
 }
 
 }  // namespace

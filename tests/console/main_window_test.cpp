@@ -529,8 +529,8 @@ void MainWindowTest::logonResultsListTheFailedDrivesAndOpenTheirUser() {
   QCOMPARE(Messages().back(), QString("Logon results: 2 user(s) had a failed drive since the last synchronisation"));
   OpenNode("ana");
   QTRY_COMPARE(Label("lblInfoDesc01"), QString("ana"));
-  QVERIFY2(Label("lblInfoDesc03").startsWith("Last logon: PC01 "), qPrintable(Label("lblInfoDesc03")));
-  QVERIFY2(Label("lblInfoDesc03").endsWith(": 1 connected, 1 failed"), qPrintable(Label("lblInfoDesc03")));
+  QVERIFY2(Label("lblInfoDesc03").startsWith("Last logon: PC01, "), qPrintable(Label("lblInfoDesc03")));
+  QVERIFY2(Label("lblInfoDesc03").endsWith(", 1 connected, 1 failed"), qPrintable(Label("lblInfoDesc03")));
 
   QStringList users;
   QStringList reasons;
@@ -556,7 +556,7 @@ void MainWindowTest::logonResultsListTheFailedDrivesAndOpenTheirUser() {
   QVERIFY(Children(0).contains("bob"));
   QCOMPARE(window_->SelectedNode()->text, std::string("bob"));
   QCOMPARE(Label("lblInfoDesc02"), QString("Network Drives : 0"));
-  QVERIFY2(Label("lblInfoDesc03").endsWith(": 0 connected, 1 failed"), qPrintable(Label("lblInfoDesc03")));
+  QVERIFY2(Label("lblInfoDesc03").endsWith(", 0 connected, 1 failed"), qPrintable(Label("lblInfoDesc03")));
   QCOMPARE(ToolButton("btnLogonResults")->defaultAction(), Action("mnuLogonResults"));
 }
 

@@ -505,8 +505,8 @@ TEST_F(ConsoleWindowTest, LogonResultsListTheFailedDrivesAndOpenTheirUser) {
   EXPECT_TRUE(HasMessage("Logon results: 2 user(s) had a failed drive at their last logon"));
   OpenNode("wana");
   const std::string panel = WindowText(Control(IDC_INFO_DESC03));
-  EXPECT_EQ(panel.rfind("Last logon: PC01 ", 0), 0u) << panel;
-  EXPECT_TRUE(panel.ends_with(": 1 connected, 1 failed")) << panel;
+  EXPECT_EQ(panel.rfind("Last logon: PC01, ", 0), 0u) << panel;
+  EXPECT_TRUE(panel.ends_with(", 1 connected, 1 failed")) << panel;
 
   std::string summary;
   std::vector<std::vector<std::string>> rows;
