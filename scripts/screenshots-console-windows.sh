@@ -14,12 +14,15 @@ fi
 # The network namespace; the script runs again inside it.
 # shellcheck source=../tests/wine/wine_test_common.sh
 source tests/wine/wine_test_common.sh
-require_commands Xvfb:xvfb convert:imagemagick
+# shellcheck source=../tests/wine/wine_display.sh
+source tests/wine/wine_display.sh
+require_commands convert:imagemagick
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tessary-screenshots-XXXXXX")
 pids=()
 cleanup() {
   WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null || true
+  stop_display
   for pid in "${pids[@]}"; do
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
@@ -28,11 +31,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-exec 5>"$work/display"
-Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$work/display")"
+start_display
 
 mkdir -p "$work/system"
 TESSARY_SYSTEM_DIR="$work/system/" build/server/TessarySvr &

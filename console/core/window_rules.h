@@ -19,6 +19,13 @@ namespace tessary {
 inline constexpr const char* kMainCaption = "Velmora v1.0";
 inline constexpr const char* kWebSite = "https://velmora.example/";
 
+// The main window at first, at 96 DPI: its size, the tree's width and the message list's height. A
+// person then drags the borders between the panes.
+inline constexpr int kMainWindowWidth = 914;
+inline constexpr int kMainWindowHeight = 561;
+inline constexpr int kTreeWidth = 211;
+inline constexpr int kMessagesHeight = 113;
+
 inline constexpr const char* kListColumns[kDriveColumnCount] = {"ID", "Drive", "Path", "O. Username", "O. Password"};
 inline constexpr int kListColumnWidths[kDriveColumnCount] = {80, 60, 250, 150, 150};
 inline constexpr const char* kMessageColumns[2] = {"Messages", "Time"};

@@ -86,7 +86,7 @@ TfrmMain::TfrmMain(TConsole& console, TConsoleSettings& settings, QWidget* paren
     fnRefreshViews();
     emit commandFinished();
   });
-  resize(914, 561);
+  resize(kMainWindowWidth, kMainWindowHeight);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     move(screen->availableGeometry().center() - rect().center());
   }
@@ -363,7 +363,7 @@ void TfrmMain::CreateViews() {
   sides->addWidget(tree_side);
   sides->addWidget(list_area);
   sides->setStretchFactor(1, 1);
-  sides->setSizes({211, 914 - 211});
+  sides->setSizes({kTreeWidth, kMainWindowWidth - kTreeWidth});
 
   // The message list.
   messages_model_ = new TMessageListModel(this);
@@ -376,7 +376,7 @@ void TfrmMain::CreateViews() {
   rows->addWidget(sides);
   rows->addWidget(lvMensajes_);
   rows->setStretchFactor(0, 1);
-  rows->setSizes({561 - 113, 113});
+  rows->setSizes({kMainWindowHeight - kMessagesHeight, kMessagesHeight});
   layout->addWidget(rows, 1);
   setCentralWidget(central);
 

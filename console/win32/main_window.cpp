@@ -17,11 +17,7 @@ constexpr const wchar_t* kLoadingClass = L"TessaryLoadingPanel";
 // The small image list's pictures, in this order.
 enum SmallImage { kFolderImage, kUserImage, kGroupImage, kDriveImage, kDuplicateImage, kSuccessImage,
                   kWarningImage, kErrorImage };
-constexpr int kDefaultWidth = 914;
-constexpr int kDefaultHeight = 561;
-constexpr int kTreeWidth = 211;
 constexpr int kInfoHeight = 61;
-constexpr int kMessagesHeight = 113;
 
 HICON AppIcon(int id, int size) {
   return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, 0));
@@ -134,14 +130,14 @@ bool TMainWindow::fnCreate() {
   if (!RegisterClasses(WindowProc)) return false;
   accelerators_ = LoadAcceleratorsW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_ACCELERATORS));
   window_ = CreateWindowExW(WS_EX_CONTROLPARENT, kMainWindowClass, Wide(kMainCaption).c_str(),
-                            WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT, kDefaultWidth,
-                            kDefaultHeight, nullptr, nullptr, GetModuleHandleW(nullptr), this);
+                            WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT, kMainWindowWidth,
+                            kMainWindowHeight, nullptr, nullptr, GetModuleHandleW(nullptr), this);
   if (!window_) return false;
   // The size at this monitor's DPI, centred on its work area.
   RECT work;
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-  const int width = Scale(kDefaultWidth, dpi_);
-  const int height = Scale(kDefaultHeight, dpi_);
+  const int width = Scale(kMainWindowWidth, dpi_);
+  const int height = Scale(kMainWindowHeight, dpi_);
   SetWindowPos(window_, nullptr, work.left + std::max(0L, (work.right - work.left - width) / 2),
                work.top + std::max(0L, (work.bottom - work.top - height) / 2), width, height, SWP_NOZORDER);
   RefreshViews();
@@ -164,6 +160,7 @@ LRESULT TMainWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_CREATE:
       runner_ = std::make_unique<TCommandRunner>(window_, kCommandDoneMessage);
       dpi_ = WindowDpi(window_);
+      panes_ = {Scale(kTreeWidth, dpi_), Scale(kMessagesHeight, dpi_)};
       CreateControls();
       ApplyDpi(dpi_);
       return 0;
@@ -187,6 +184,26 @@ LRESULT TMainWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_SETTINGCHANGE:
     case WM_THEMECHANGED:
       ApplyDpi(dpi_);  // the system's fonts may have changed
+      return 0;
+    case WM_SETCURSOR: {
+      // Over a border between the panes (or while one is dragged) the pointer shows which way it moves.
+      if (reinterpret_cast<HWND>(wparam) != window_ || LOWORD(lparam) != HTCLIENT) break;
+      POINT at;
+      GetCursorPos(&at);
+      ScreenToClient(window_, &at);
+      const PaneBorder border =
+          dragging_ != PaneBorder::kNone ? dragging_ : fnPaneBorderAt(shown_panes_, {at.x, at.y});
+      if (border == PaneBorder::kNone) break;
+      SetCursor(LoadCursorW(nullptr, border == PaneBorder::kTree ? IDC_SIZEWE : IDC_SIZENS));
+      return TRUE;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+      if (OnPaneMouse(message, {GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)})) return 0;
+      break;
+    case WM_CAPTURECHANGED:
+      dragging_ = PaneBorder::kNone;
       return 0;
     case WM_CTLCOLORSTATIC: {
       // The info panel's labels stand on the window's colour, as the panel does.
@@ -302,6 +319,9 @@ void TMainWindow::CreateToolbar() {
 }
 
 void TMainWindow::ApplyDpi(UINT dpi) {
+  // The panes keep their sizes on a monitor of another DPI.
+  panes_ = {MulDiv(panes_.tree_width, static_cast<int>(dpi), static_cast<int>(dpi_)),
+            MulDiv(panes_.messages_height, static_cast<int>(dpi), static_cast<int>(dpi_))};
   dpi_ = dpi;
   for (HFONT* font : {&font_, &bold_font_, &loading_fonts_[0]}) {
     if (*font) DeleteObject(*font);
@@ -397,17 +417,51 @@ void TMainWindow::ApplyDpi(UINT dpi) {
   }
 }
 
-void TMainWindow::Layout() {
-  if (!toolbar_) return;
+PaneBox TMainWindow::ViewsArea() const {
   RECT client;
   GetClientRect(window_, &client);
   RECT bar;
   GetWindowRect(toolbar_, &bar);
   RECT status;
   GetWindowRect(status_, &status);
-  const int top = bar.bottom - bar.top;
-  const int bottom = client.bottom - (status.bottom - status.top);
+  return {0, static_cast<int>(bar.bottom - bar.top) + Scale(kInfoHeight, dpi_), static_cast<int>(client.right),
+          static_cast<int>(client.bottom - (status.bottom - status.top))};
+}
+
+PaneMetrics TMainWindow::PaneMeasures() const {
+  return {.border = Scale(kPaneBorder, dpi_),
+          .search_height = Scale(22, dpi_),
+          .search_gap = Scale(2, dpi_),
+          .min_tree_width = Scale(kMinTreeWidth, dpi_),
+          .min_list_width = Scale(kMinListWidth, dpi_),
+          .min_views_height = Scale(kMinViewsHeight, dpi_),
+          .min_messages_height = Scale(kMinMessagesHeight, dpi_)};
+}
+
+bool TMainWindow::OnPaneMouse(UINT message, PanePoint point) {
+  if (message == WM_LBUTTONDOWN) {
+    const PaneBorder border = fnPaneBorderAt(shown_panes_, point);
+    if (border == PaneBorder::kNone) return false;
+    drag_from_ = point;
+    drag_start_ = shown_panes_.sizes;
+    SetCapture(window_);
+    dragging_ = border;  // after SetCapture: taking the capture ends an earlier drag
+    return true;
+  }
+  if (dragging_ == PaneBorder::kNone || GetCapture() != window_) return false;
+  panes_ = fnDragPaneBorder(ViewsArea(), PaneMeasures(), drag_start_, dragging_, drag_from_, point);
+  Layout();
+  if (message == WM_LBUTTONUP) ReleaseCapture();
+  return true;
+}
+
+void TMainWindow::Layout() {
+  if (!toolbar_) return;
+  RECT client;
+  GetClientRect(window_, &client);
+  const PaneBox views = ViewsArea();
   const int info = Scale(kInfoHeight, dpi_);
+  const int top = views.top - info;
   const int margin = Scale(8, dpi_);
   const int picture = Scale(48, dpi_);
 
@@ -416,24 +470,23 @@ void TMainWindow::Layout() {
     moves = DeferWindowPos(moves, control, nullptr, x, y, std::max(0, width), std::max(0, height),
                            SWP_NOZORDER | SWP_NOACTIVATE);
   };
+  const auto place_box = [&place](HWND control, const PaneBox& box) {
+    place(control, box.left, box.top, box.Width(), box.Height());
+  };
   place(info_picture_, margin, top + (info - picture) / 2, picture, picture);
   const int line = (info - Scale(8, dpi_)) / 4;
   for (int i = 0; i < 4; ++i) {
     place(info_labels_[i], margin * 2 + picture, top + Scale(4, dpi_) + i * line, client.right - picture - margin * 3, line);
   }
-  const int views_top = top + info;
-  const int messages_height = Scale(kMessagesHeight, dpi_);
-  const int messages_top = std::max(views_top, bottom - messages_height);
-  const int tree_width = std::min(Scale(kTreeWidth, dpi_), static_cast<int>(client.right) / 2);
-  const int search_height = Scale(22, dpi_);
-  const int gap = Scale(2, dpi_);
-  place(search_, 0, views_top, tree_width, search_height);
-  place(tree_, 0, views_top + search_height + gap, tree_width, messages_top - views_top - search_height - gap * 2);
-  place(list_, tree_width + gap, views_top, client.right - tree_width - gap, messages_top - views_top - gap);
-  place(messages_, 0, messages_top, client.right, bottom - messages_top);
+  // The person's pane sizes stay as they are; the window shows them within what it has room for.
+  shown_panes_ = fnPaneLayout(views, panes_, PaneMeasures());
+  place_box(search_, shown_panes_.search);
+  place_box(tree_, shown_panes_.tree);
+  place_box(list_, shown_panes_.list);
+  place_box(messages_, shown_panes_.messages);
   const int loading_width = Scale(314, dpi_);
   const int loading_height = Scale(101, dpi_);
-  place(loading_, (client.right - loading_width) / 2, (top + bottom - loading_height) / 2, loading_width, loading_height);
+  place(loading_, (client.right - loading_width) / 2, (top + views.bottom - loading_height) / 2, loading_width, loading_height);
   EndDeferWindowPos(moves);
   const int button_width = Scale(80, dpi_);
   const int button_height = Scale(24, dpi_);

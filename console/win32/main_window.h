@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "console/core/console.h"
+#include "console/core/pane_layout.h"
 #include "console/win32/command_runner.h"
 
 namespace tessary {
@@ -32,6 +33,12 @@ inline constexpr UINT kCommandDoneMessage = WM_APP + 1;
 // Sent to the window: 1 while a command runs, else 0 (for the tests).
 inline constexpr UINT kBusyQueryMessage = WM_APP + 2;
 inline constexpr const wchar_t* kMainWindowClass = L"TessaryManagerMain";
+// The panes' least sizes and the thickness of the borders a person drags between them, at 96 DPI.
+inline constexpr int kMinTreeWidth = 100;
+inline constexpr int kMinListWidth = 150;
+inline constexpr int kMinViewsHeight = 80;  // the search box, the tree and the list
+inline constexpr int kMinMessagesHeight = 40;
+inline constexpr int kPaneBorder = 4;
 
 class TMainWindow {
  public:
@@ -60,6 +67,12 @@ class TMainWindow {
   void CreateToolbar();
   void ApplyDpi(UINT dpi);
   void Layout();
+  // The area the tree, the list and the messages share, and their measures at this DPI.
+  PaneBox ViewsArea() const;
+  PaneMetrics PaneMeasures() const;
+  // A press, move or release of the left button over the window's own client area (the borders
+  // between the panes); true when it moved or ended a border.
+  bool OnPaneMouse(UINT message, PanePoint point);
   void OnCommand(int id);
   LRESULT OnNotify(const NMHDR& header);
 
@@ -106,6 +119,11 @@ class TMainWindow {
   std::unique_ptr<TCommandRunner> runner_;
   HACCEL accelerators_ = nullptr;
   UINT dpi_ = 96;
+  PaneSizes panes_;       // as the person left them (or the defaults), at dpi_
+  PaneLayout shown_panes_;
+  PaneBorder dragging_ = PaneBorder::kNone;
+  PanePoint drag_from_;
+  PaneSizes drag_start_;
   HFONT font_ = nullptr;
   HFONT bold_font_ = nullptr;
   HFONT loading_fonts_[2] = {};  // the loading panel's: "Loading..." and "Please wait"

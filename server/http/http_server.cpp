@@ -297,8 +297,12 @@ class HttpServer::Impl {
       error_code mode_error;
       if (socket.non_blocking(true, mode_error)) continue;
       // A client that connects and closes at once (as fast as it can, to fill the backlog) costs no
-      // more than this look: it neither takes a slot nor makes another client give one up.
-      if (ClientStateOf(socket) == ClientState::kLeft) continue;
+      // more than this look and a reset, which leaves no closing state behind: it neither takes a
+      // slot nor makes another client give one up.
+      if (ClientStateOf(socket) == ClientState::kLeft) {
+        Cut(socket);
+        continue;
+      }
       const std::string address = ClientAddressOf(peer);
       std::shared_ptr<Connection> connection;
       switch (Admit(socket, address, connection)) {

@@ -6,29 +6,26 @@ ReportRateLimit::ReportRateLimit(std::size_t reports, Clock::duration window, st
     : reports_(reports), window_(window), max_addresses_(max_addresses) {}
 
 void ReportRateLimit::ForgetExpired(Clock::time_point now) {
-  for (auto entry = admitted_.begin(); entry != admitted_.end();) {
-    auto& times = entry->second;
-    while (!times.empty() && times.front() + window_ <= now) times.pop_front();
-    entry = times.empty() ? admitted_.erase(entry) : std::next(entry);
+  while (!order_.empty() && order_.front().first + window_ <= now) {
+    const auto entry = order_.front().second;
+    entry->second.pop_front();  // the address's oldest: reports age out in the order they came
+    if (entry->second.empty()) admitted_.erase(entry);
+    order_.pop_front();
   }
 }
 
 bool ReportRateLimit::fniAdmit(const std::string& address, Clock::time_point now) {
   const std::lock_guard lock(mutex_);
+  ForgetExpired(now);
   auto entry = admitted_.find(address);
-  if (entry != admitted_.end()) {
-    auto& times = entry->second;
-    while (!times.empty() && times.front() + window_ <= now) times.pop_front();
-    if (times.size() >= reports_) return false;
-    times.push_back(now);
-    return true;
+  if (entry == admitted_.end()) {
+    if (admitted_.size() >= max_addresses_ || reports_ == 0) return false;
+    entry = admitted_.emplace(address, std::deque<Clock::time_point>{}).first;
+  } else if (entry->second.size() >= reports_) {
+    return false;
   }
-  if (admitted_.size() >= max_addresses_) {
-    ForgetExpired(now);
-    if (admitted_.size() >= max_addresses_) return false;
-  }
-  if (reports_ == 0) return false;
-  admitted_[address].push_back(now);
+  entry->second.push_back(now);
+  order_.emplace_back(now, entry);
   return true;
 }
 

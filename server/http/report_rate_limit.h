@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 
 namespace tessary {
 
@@ -34,7 +35,11 @@ class ReportRateLimit {
   const Clock::duration window_;
   const std::size_t max_addresses_;
   mutable std::mutex mutex_;
-  std::map<std::string, std::deque<Clock::time_point>> admitted_;  // per address, oldest first, within the window
+  using Admitted = std::map<std::string, std::deque<Clock::time_point>>;
+  Admitted admitted_;  // per address, oldest first, within the window
+  // Every report in admitted_, oldest first, with its address's entry: what ages out is found at
+  // its front, whatever the number of addresses.
+  std::deque<std::pair<Clock::time_point, Admitted::iterator>> order_;
 };
 
 }  // namespace tessary

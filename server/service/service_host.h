@@ -47,5 +47,8 @@ void fnInstallService();
 void fnUninstallService();
 // Runs `steps` under the service manager; returns the exit code.
 int fnRunService(const ServiceSteps& steps);
+// Reports what the service's own log cannot take (that the log cannot be written) where the service
+// manager keeps it: standard error, the journal's, on Linux; the Application event log on Windows.
+void fnReportToServiceManager(const std::string& line);
 
 }  // namespace tessary

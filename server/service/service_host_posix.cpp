@@ -172,6 +172,8 @@ void fnUninstallService() {
   fnReloadSystemdIfRunning();
 }
 
+void fnReportToServiceManager(const std::string& line) { std::cerr << line << std::endl; }
+
 int fnRunService(const ServiceSteps& steps) {
   fnRaiseOpenFileLimit();
   // Held back before the start makes any thread, the stop signals reach only the wait below.

@@ -168,6 +168,8 @@ void fnUninstallService() {
   if (!DeleteService(service.get())) fnThrowLastError();
 }
 
+void fnReportToServiceManager(const std::string& line) { fnLogEvent(line); }
+
 int fnRunService(const ServiceSteps& steps) {
   g_service.steps = &steps;
   g_service.stop_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);

@@ -42,6 +42,7 @@ TSrvTessarySrv::~TSrvTessarySrv() { http_server_.reset(); }
 void TSrvTessarySrv::ServiceStart() {
   system_dir_ = fnGetWindowsDir();
   log_ = std::make_unique<TArchivoLog>(system_dir_ + kLogFileName);
+  log_->fnSetFailureReport(fnReportToServiceManager);
   log_->fnTryAddToLog("Iniciando servicio");
   // Read once; a change of domain takes effect at the next start.
   domain_ = fnTrim(fnLowerAscii(fnGetDomainName()));

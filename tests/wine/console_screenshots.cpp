@@ -15,6 +15,7 @@
 #include "console/core/console_settings.h"
 #include "console/core/request_catalogue.h"
 #include "console/core/server_api.h"
+#include "console/core/window_rules.h"
 #include "console/win32/main_window.h"
 #include "console/win32/resource.h"
 #include "system/http_get.h"
@@ -46,7 +47,7 @@ struct Session {
     console = std::make_unique<TConsole>(*api);
     window = std::make_unique<win::TMainWindow>(*console, *settings);
     window->fnCreate();
-    SetWindowPos(window->Handle(), nullptr, 20, 20, 914, 561, SWP_NOZORDER);
+    SetWindowPos(window->Handle(), nullptr, 20, 20, kMainWindowWidth, kMainWindowHeight, SWP_NOZORDER);
     ShowWindow(window->Handle(), SW_SHOW);
     window->fnSynchronize();
     Idle();

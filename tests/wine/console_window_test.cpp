@@ -29,8 +29,10 @@
 #include "console/core/request_catalogue.h"
 #include "console/core/server_api.h"
 #include "console/core/transport.h"
+#include "console/core/window_rules.h"
 #include "console/win32/main_window.h"
 #include "console/win32/resource.h"
+#include "console/win32/win_ui.h"
 #include "system/file_contents.h"
 #include "system/http_get.h"
 #include "window_driver.h"
@@ -531,6 +533,100 @@ TEST_F(ConsoleWindowTest, LogonResultsListTheFailedDrivesAndOpenTheirUser) {
   EXPECT_EQ(WindowText(Control(IDC_INFO_DESC01)), "wbob");
   EXPECT_EQ(WindowText(Control(IDC_INFO_DESC02)), "Network Drives : 0");
   EXPECT_EQ(TreeChildren(Control(IDC_TREE), "Users"), (std::vector<std::string>{"wana", "wbob"}));
+}
+
+int Width(const RECT& box) { return box.right - box.left; }
+int Height(const RECT& box) { return box.bottom - box.top; }
+
+TEST_F(ConsoleWindowTest, PaneBordersFollowADragWithinTheirMinimums) {
+  AddOnServer(false, "ana", "K", "\\\\fs\\ana");
+  OpenWindow();
+  OpenNode("ana");
+  const UINT dpi = win::WindowDpi(Main());
+  const auto box = [this](int id) { return ChildRect(Control(id)); };
+  const RECT search = box(IDC_SEARCH);
+  const RECT tree = box(IDC_TREE);
+  const RECT list = box(IDC_LIST);
+  const RECT messages = box(IDC_MESSAGES);
+  RECT client;
+  GetClientRect(Main(), &client);
+  ASSERT_EQ(Width(tree), win::Scale(kTreeWidth, dpi)) << "the tree's width at first";
+  ASSERT_EQ(Height(messages), win::Scale(kMessagesHeight, dpi)) << "the message list's height at first";
+  ASSERT_LT(tree.right, list.left) << "a border between the tree and the list";
+  ASSERT_LT(list.bottom, messages.top) << "a border above the message list";
+  const POINT on_tree_border{(tree.right + list.left) / 2, (tree.top + tree.bottom) / 2};
+  const POINT on_messages_border{(list.left + list.right) / 2, (list.bottom + messages.top) / 2};
+
+  // The pointer shows which way a border moves; elsewhere it stays the arrow.
+  EXPECT_EQ(CursorOver(Main(), on_tree_border), LoadCursorW(nullptr, IDC_SIZEWE));
+  EXPECT_EQ(CursorOver(Main(), on_messages_border), LoadCursorW(nullptr, IDC_SIZENS));
+  const POINT beside_info_picture{win::Scale(2, dpi), search.top - win::Scale(30, dpi)};
+  EXPECT_EQ(CursorOver(Main(), beside_info_picture), LoadCursorW(nullptr, IDC_ARROW));
+
+  // The press takes the mouse, so the border follows it beyond the window; the release lets go.
+  SendMessageW(Main(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(on_tree_border.x, on_tree_border.y));
+  EXPECT_EQ(GetCapture(), Main());
+  SendMessageW(Main(), WM_LBUTTONUP, 0, MAKELPARAM(on_tree_border.x, on_tree_border.y));
+  EXPECT_EQ(GetCapture(), nullptr);
+
+  // Sideways: the tree and its search box grow, the list gives way; up and down moves nothing.
+  DragMouse(Main(), on_tree_border, {on_tree_border.x + 60, on_tree_border.y + 40});
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(Width(box(IDC_TREE)), Width(tree) + 60);
+  EXPECT_EQ(Width(box(IDC_SEARCH)), Width(search) + 60);
+  EXPECT_EQ(box(IDC_LIST).left, list.left + 60);
+  EXPECT_EQ(box(IDC_LIST).right, list.right);
+  EXPECT_EQ(Height(box(IDC_TREE)), Height(tree));
+  EXPECT_EQ(Height(box(IDC_LIST)), Height(list));
+  EXPECT_EQ(box(IDC_MESSAGES).top, messages.top);
+  // With the button up, moving the mouse moves nothing.
+  SendMessageW(Main(), WM_MOUSEMOVE, 0, MAKELPARAM(on_tree_border.x + 200, on_tree_border.y));
+  EXPECT_EQ(Width(box(IDC_TREE)), Width(tree) + 60);
+
+  // Up: the message list grows, the views above give way.
+  DragMouse(Main(), on_messages_border, {on_messages_border.x - 90, on_messages_border.y - 50});
+  EXPECT_EQ(box(IDC_MESSAGES).top, messages.top - 50);
+  EXPECT_EQ(box(IDC_MESSAGES).bottom, messages.bottom);
+  EXPECT_EQ(box(IDC_TREE).bottom, tree.bottom - 50);
+  EXPECT_EQ(box(IDC_LIST).bottom, list.bottom - 50);
+  EXPECT_EQ(Width(box(IDC_TREE)), Width(tree) + 60);
+
+  // Far beyond the window: each border stops where a pane reaches its minimum.
+  const int border_x = box(IDC_TREE).right + 1;
+  DragMouse(Main(), {border_x, on_tree_border.y}, {-2000, on_tree_border.y});
+  EXPECT_EQ(Width(box(IDC_TREE)), win::Scale(win::kMinTreeWidth, dpi));
+  DragMouse(Main(), {box(IDC_TREE).right + 1, on_tree_border.y}, {client.right + 2000, on_tree_border.y});
+  EXPECT_EQ(Width(box(IDC_LIST)), win::Scale(win::kMinListWidth, dpi));
+  EXPECT_EQ(box(IDC_LIST).right, client.right);
+  const int border_y = box(IDC_MESSAGES).top - 1;
+  DragMouse(Main(), {on_messages_border.x, border_y}, {on_messages_border.x, client.bottom + 2000});
+  EXPECT_EQ(Height(box(IDC_MESSAGES)), win::Scale(win::kMinMessagesHeight, dpi));
+  DragMouse(Main(), {on_messages_border.x, box(IDC_MESSAGES).top - 1}, {on_messages_border.x, -2000});
+  EXPECT_EQ(box(IDC_TREE).bottom - box(IDC_SEARCH).top, win::Scale(win::kMinViewsHeight, dpi));
+  EXPECT_EQ(box(IDC_SEARCH).top, search.top) << "the views still start below the info panel";
+
+  // The window made narrower and lower: the list keeps its minimum, the tree gives way, the message
+  // list keeps its height; made as large again, the panes are as they were dragged.
+  const RECT dragged_tree = box(IDC_TREE);
+  const RECT dragged_messages = box(IDC_MESSAGES);
+  RECT frame;
+  GetWindowRect(Main(), &frame);
+  SetWindowPos(Main(), nullptr, 0, 0, Width(frame) - 200, Height(frame) + 100, SWP_NOMOVE | SWP_NOZORDER);
+  RECT smaller;
+  GetClientRect(Main(), &smaller);
+  ASSERT_EQ(smaller.right, client.right - 200);
+  EXPECT_EQ(Width(box(IDC_LIST)), win::Scale(win::kMinListWidth, dpi));
+  EXPECT_EQ(Width(box(IDC_TREE)), Width(dragged_tree) - 200);
+  EXPECT_EQ(box(IDC_LIST).right, smaller.right);
+  EXPECT_EQ(Height(box(IDC_MESSAGES)), Height(dragged_messages));
+  EXPECT_EQ(box(IDC_MESSAGES).top, dragged_messages.top + 100);
+  SetWindowPos(Main(), nullptr, 0, 0, Width(frame), Height(frame), SWP_NOMOVE | SWP_NOZORDER);
+  const RECT tree_again = box(IDC_TREE);
+  const RECT messages_again = box(IDC_MESSAGES);
+  EXPECT_TRUE(EqualRect(&tree_again, &dragged_tree));
+  EXPECT_TRUE(EqualRect(&messages_again, &dragged_messages));
+  EXPECT_EQ(Width(box(IDC_SEARCH)), Width(dragged_tree));
+  EXPECT_EQ(box(IDC_LIST).right, client.right);
 }
 
 TEST_F(ConsoleWithoutServerTest, AStoppedServerGivesTheErrorEntry) {

@@ -67,6 +67,28 @@ LRESULT Notify(HWND control, UINT code) {
   return SendMessageW(GetParent(control), WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header));
 }
 
+void DragMouse(HWND window, POINT from, POINT to) {
+  const POINT halfway{(from.x + to.x) / 2, (from.y + to.y) / 2};
+  SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
+  SendMessageW(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(halfway.x, halfway.y));
+  SendMessageW(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to.x, to.y));
+  SendMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(to.x, to.y));
+}
+
+HCURSOR CursorOver(HWND window, POINT at) {
+  ClientToScreen(window, &at);
+  SetCursorPos(at.x, at.y);
+  SendMessageW(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  return GetCursor();
+}
+
+RECT ChildRect(HWND child) {
+  RECT box;
+  GetWindowRect(child, &box);
+  MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&box), 2);
+  return box;
+}
+
 std::vector<std::string> TreeChildren(HWND tree, const std::string& parent) {
   HTREEITEM item = TreeView_GetRoot(tree);
   if (!parent.empty()) {

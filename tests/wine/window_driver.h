@@ -28,6 +28,14 @@ void SendCommand(HWND window, int command);
 void PressKey(HWND control, UINT key);
 // A notification `code` that `control` sends its parent (NM_DBLCLK, NM_RETURN, ...).
 LRESULT Notify(HWND control, UINT code);
+// The left button pressed at `from` in `window`'s client area, the mouse moved to `to` (by way of
+// the point halfway) and the button released there: the messages a drag sends the window under the
+// pointer, which takes the mouse while the button is down.
+void DragMouse(HWND window, POINT from, POINT to);
+// Which cursor `window` shows with the pointer at `at` (client coordinates) over its own client area.
+HCURSOR CursorOver(HWND window, POINT at);
+// A child's rectangle in its parent's client coordinates.
+RECT ChildRect(HWND child);
 
 // The texts of the children of the tree node whose text is `parent` (the roots when empty).
 std::vector<std::string> TreeChildren(HWND tree, const std::string& parent = "");

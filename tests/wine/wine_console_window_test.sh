@@ -3,7 +3,7 @@
 # creates the real main window in its own process and drives it (console_window_test.cpp), against
 # the real Linux server on 127.0.0.1:2560; then, with the server stopped (127.0.0.1 refuses),
 # against a server that never answers on 127.0.0.2:2560. The windows need a display: a private
-# Xvfb.
+# Xvfb (wine_display.sh).
 #
 # First TessaryManager.exe's command line: its output and exit statuses, and what it changes on the
 # server.
@@ -23,13 +23,15 @@ manager=$(realpath "$5")
 
 # shellcheck source=wine_test_common.sh
 source "$(dirname "$0")/wine_test_common.sh"
-require_commands Xvfb:xvfb
+# shellcheck source=wine_display.sh
+source "$(dirname "$0")/wine_display.sh"
 shift 5  # the rest goes to the test program
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tessary-wine-console-XXXXXX")
 pids=()
 cleanup() {
   WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null || true
+  stop_display
   for pid in "${pids[@]}"; do
     kill "$pid" 2>/dev/null || true  # the server may be stopped already
     wait "$pid" 2>/dev/null || true  # ended by the signal
@@ -38,13 +40,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# --- the display ----------------------------------------------------------------------------------
-exec 5>"$work/display"
-Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "FAILED: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
+start_display
 
 # --- the server ---------------------------------------------------------------------------------
 mkdir -p "$work/system"

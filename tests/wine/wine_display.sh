@@ -17,7 +17,11 @@ start_display() {
   rm -f "$ready"
 }
 
+# Safe to call in an EXIT trap under set -e, and more than once.
 stop_display() {
-  [ -n "${display_pid:-}" ] && kill "$display_pid" 2>/dev/null && wait "$display_pid" 2>/dev/null
+  if [ -n "${display_pid:-}" ]; then
+    kill "$display_pid" 2>/dev/null || true
+    wait "$display_pid" 2>/dev/null || true  # ended by the signal
+  fi
   display_pid=""
 }

@@ -196,6 +196,8 @@ wait_until 30 eval '[ "$(service_state)" = STOPPED ]' || fail "unwritable log: s
 if grep -aqF 'Service failed on' "$work/services-trace"; then
   fail "unwritable log: a failure was reported: $(grep -aF 'Service failed on' "$work/services-trace")"
 fi
+grep -aqF 'The log cannot be written, its lines are lost until it can' "$work/services-trace" ||
+  fail "unwritable log: no event log entry says so"
 rmdir "$log"
 mv "$log.kept" "$log"
 
