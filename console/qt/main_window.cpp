@@ -268,6 +268,8 @@ QWidget* TfrmMain::CreateInfoPanel() {
     auto* created = new QLabel(panel);
     created->setObjectName(name);
     created->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Names come from the server and machine names from any logon client: never read as markup.
+    created->setTextFormat(Qt::PlainText);
     return created;
   };
   lblInfoCategoria_ = label("lblInfoCategoria");

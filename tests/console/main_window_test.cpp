@@ -522,7 +522,9 @@ void MainWindowTest::logonResultsListTheFailedDrivesAndOpenTheirUser() {
   QCOMPARE(fnServerGet("/logonreport.html?username=ana&machine=PC01&letra=K&ruta=%5C%5Cfs%5Cana&result=connected&code=0"
                        "&letra=L&ruta=%5C%5Cdead%5Cl&result=unreachable&code=0"),
            std::string(kDone));
-  QCOMPARE(fnServerGet("/logonreport.html?username=bob&machine=PC02&letra=M&ruta=%5C%5Cfs%5Cm&result=refused&code=5"),
+  // Any client may send a report: a machine name that looks like markup is shown as it stands.
+  QCOMPARE(fnServerGet("/logonreport.html?username=bob&machine=%3Cb%3EPC02%3C%2Fb%3E&letra=M&ruta=%5C%5Cfs%5Cm"
+                       "&result=refused&code=5"),
            std::string(kDone));
   Synchronize();
   // The window synchronised once when it opened, before the reports came.
@@ -556,7 +558,9 @@ void MainWindowTest::logonResultsListTheFailedDrivesAndOpenTheirUser() {
   QVERIFY(Children(0).contains("bob"));
   QCOMPARE(window_->SelectedNode()->text, std::string("bob"));
   QCOMPARE(Label("lblInfoDesc02"), QString("Network Drives : 0"));
+  QVERIFY2(Label("lblInfoDesc03").startsWith("Last logon: <b>PC02</b>, "), qPrintable(Label("lblInfoDesc03")));
   QVERIFY2(Label("lblInfoDesc03").endsWith(", 0 connected, 1 failed"), qPrintable(Label("lblInfoDesc03")));
+  QCOMPARE(window_->findChild<QLabel*>("lblInfoDesc03")->textFormat(), Qt::PlainText);
   QCOMPARE(ToolButton("btnLogonResults")->defaultAction(), Action("mnuLogonResults"));
 }
 
