@@ -4,6 +4,7 @@
 // how many users newly had a failed drive since the previous look.
 
 #include <cstddef>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <tuple>
