@@ -10,7 +10,8 @@
 // number modulo K, plus one), so that a run asks for many different users. With --source the
 // connections come from that local address (another loopback address, so the server sees another
 // client); with --source spread each client has a loopback address of its own (127.1.x.y), as
-// clients on different machines would. A request counts as ok when it is answered "200" with a body
+// clients on different machines would; with --source each every request comes from an address of its
+// own (127.1.x.y by the request's number, 62,500 before they repeat), as one logon per machine does. A request counts as ok when it is answered "200" with a body
 // as long as its Content-Length within 60 s; its latency runs from connecting until the server has
 // closed the connection.
 #include <algorithm>
@@ -49,13 +50,19 @@ struct LoadOptions {
   std::size_t requests = 1000;
   std::size_t seconds = 30;
   std::size_t vary = 0;  // 0: the path as given
-  std::string source;    // empty: the system picks; "spread": one address per client
+  std::string source;    // empty: the system picks; "spread": one address per client; "each": one per request
 };
 
-// The local address client number `client` connects from.
+// Loopback address number `number` of 127.1.0.1 to 127.1.249.250.
+std::string fnLoopbackAddress(std::size_t number) {
+  number %= 250 * 250;
+  return "127.1." + std::to_string(number / 250) + "." + std::to_string(number % 250 + 1);
+}
+
+// The local address client number `client` connects from (for "each", set per request).
 std::string fnSourceOf(const LoadOptions& options, std::size_t client) {
   if (options.source != "spread") return options.source;
-  return "127.1." + std::to_string(client / 250) + "." + std::to_string(client % 250 + 1);
+  return fnLoopbackAddress(client);
 }
 
 std::size_t fnParseCount(std::string_view name, std::string_view text) {
@@ -142,7 +149,8 @@ void fnWork(const LoadOptions& options, const std::string& source, std::atomic<s
     std::string fault;
     std::size_t body_bytes = 0;
     try {
-      RawConnection connection(options.port, "127.0.0.1", source);
+      RawConnection connection(options.port, "127.0.0.1",
+                               options.source == "each" ? fnLoopbackAddress(request_number) : source);
       connection.Send("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
       fault = fnFaultOf(connection.ReadToEnd(kAnswerLimit), body_bytes);
     } catch (const std::exception& error) {

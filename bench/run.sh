@@ -5,7 +5,9 @@
 # with keep-alive off, as the reference, and beside getall the sqlite3 program reading the same
 # rows. drivebyuser is measured again with the file directory and with a real slapd, users in 5
 # groups each; then under hostile load (one address holding 1,000 idle or slow connections while 16
-# getall requests run); then the drive resolution alone, in-process (bench/drivebyuser_directory.cpp).
+# getall requests run); then logon lookups beside logon reports (/logonreport.html, each from an
+# address of its own, as machines logging on send them), against each alone; then the drive
+# resolution alone, in-process (bench/drivebyuser_directory.cpp).
 #
 # Last, a logon with 3 dead and 3 live shares (bench/logon-dead-shares.sh).
 #
@@ -247,6 +249,37 @@ for entry in "${hostile_modes[@]}"; do
 done
 echo "hostile none $(stop_tessary)" >>"$memory"
 
+# Logon lookups (1 client) and logon reports (every report from an address of its own, as machines
+# logging on send them, so the per-address limit never answers for the store): the reports' own rate
+# at 8 clients; then the lookups alone, beside 1 report client (a report for each logon, as in a
+# logon storm), beside 8 (reports flat out), and alone again, so that a change of the machine's load
+# during the run shows. The reports beside the lookups run until the time limit. Each report names
+# one of 30,000 users and two drives.
+echo "TessarySvr with logon reports:"
+report_runs="$work/reports.txt"
+: >"$report_runs"
+start_tessary reports
+report_path='/logonreport.html?username=user{}&machine=PC01&letra=K&ruta=%5C%5Cfs1%5Chome&result=connected&code=0'
+report_path+='&letra=L&ruta=%5C%5Cfs2%5Cdead&result=unreachable&code=0'
+echo "  reports alone, 8 clients"
+echo "reports-8 $(load "$tessary_port" "$report_path" 8 "$drive_requests" 30000 each)" >>"$report_runs"
+for reporters in 0 1 8 0; do
+  if [ "$reporters" -eq 0 ]; then
+    echo "  logon lookups alone"
+    echo "lookups-alone $(load "$tessary_port" "$logon_path" 1 "$drive_requests" 30000 127.0.0.4)" >>"$report_runs"
+    continue
+  fi
+  echo "  logon lookups beside $reporters report client(s)"
+  load "$tessary_port" "$report_path" "$reporters" $((drive_requests * 10)) 30000 each >"$work/reports-beside.txt" &
+  reports_pid=$!
+  sleep 1
+  echo "lookups-beside-$reporters $(load "$tessary_port" "$logon_path" 1 "$drive_requests" 30000 127.0.0.4)" \
+    >>"$report_runs"
+  wait "$reports_pid" || true
+  echo "reports-beside-$reporters $(cat "$work/reports-beside.txt")" >>"$report_runs"
+done
+echo "reports none $(stop_tessary)" >>"$memory"
+
 # drivebyuser with a directory: the users asked for are the directory's 1,000, each in 5 groups, so
 # every answer holds 3 own and 10 group records. Skipped when the server leaves the groups out.
 measure_directory() {  # <directory label> <settings file>
@@ -313,6 +346,20 @@ while read -r mode rest; do
   printf '  %-12s req/s %8s  p50 %7s ms  p99 %7s ms  max %7s ms  failed %s\n' "$mode" "$(field rps "$rest")" \
     "$(field p50_ms "$rest")" "$(field p99_ms "$rest")" "$(field max_ms "$rest")" "$(field failed "$rest")"
 done <"$hostile_runs"
+echo
+echo "Logon lookups (drivebyuser, 1 client) and logon reports (an address per report):"
+while read -r mode rest; do
+  printf '  %-17s req/s %8s  p50 %7s ms  p99 %7s ms  max %7s ms  failed %s\n' "$mode" "$(field rps "$rest")" \
+    "$(field p50_ms "$rest")" "$(field p99_ms "$rest")" "$(field max_ms "$rest")" "$(field failed "$rest")"
+done <"$report_runs"
+# Against the mean of the two runs alone.
+alone_rps=$(grep '^lookups-alone ' "$report_runs" | while read -r _ rest; do field rps "$rest"; done |
+  awk '{ sum += $1 } END { print (NR > 0 ? sum / NR : 0) }')
+for reporters in 1 8; do
+  beside_rps=$(field rps "$(grep "^lookups-beside-$reporters " "$report_runs")")
+  echo "  logon lookups beside $reporters report client(s): $(awk -v a="$beside_rps" -v b="$alone_rps" \
+    'BEGIN { printf (b > 0 ? "%+.1f%%" : "-"), (a / b - 1) * 100 }') requests/s against alone (goal: no worse than -10%)"
+done
 echo
 echo "Load after the run: $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 min; other work on the machine skews the figures)"
 echo "TessarySvr peak resident memory (VmHWM) per server run:"

@@ -1,7 +1,7 @@
 #include "client/drive_mapper.h"
 
 #include "client/connection_report.h"
-#include "client/connection_result.h"
+#include "protocol/connection_result.h"
 #include "client/drive_layer.h"
 #include "protocol/client_drives.h"
 #include "system/message_box.h"

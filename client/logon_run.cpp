@@ -7,6 +7,8 @@
 #include "client/drive_mapper.h"
 #include "client/http_download.h"
 #include "client/logon_plan.h"
+#include "client/logon_report_sender.h"
+#include "client/machine_name.h"
 #include "client/network_drive_list.h"
 #include "client/reachability_probe.h"
 #include "text/text_rules.h"
@@ -63,6 +65,11 @@ TLogonRun fnRunLogon(const TClientOptions& options, const std::string& user) {
         break;
     }
     fnReportFailedConnection(fnUnattemptedDriveText(run.drives.back()));
+  }
+  // The report gets what is left of the budget, and nothing once it is spent.
+  const milliseconds left = std::chrono::floor<milliseconds>(deadline - Clock::now());
+  if (left > milliseconds::zero()) {
+    fnSendLogonReport(options.sServer, fnLogonReportOf(run.drives, user, fnGetMachineName()), std::min(kReportTimeout, left));
   }
   return run;
 }

@@ -20,7 +20,9 @@ struct TLogonRun {
 // removes the network drives on J: to Z: and then, in list order, connects each drive whose server
 // answered (or was not probed), by the drive mapper's rules. A drive whose server did not answer, and
 // every drive whose turn comes after the budget is spent, is not attempted; each is reported to the
-// administrator like a failed connection (fnReportFailedConnection).
+// administrator like a failed connection (fnReportFailedConnection). Then, with a valid list, the run
+// is reported to the same server (fnSendLogonReport) within kReportTimeout and what is left of the
+// budget; past the budget no report is sent.
 TLogonRun fnRunLogon(const TClientOptions& options, const std::string& user);
 
 // The report of a drive the run did not attempt (kServerUnreachable or kSkippedOutOfTime).

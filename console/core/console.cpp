@@ -99,7 +99,8 @@ void TConsole::fnShowNetworkDrives(const NodeRef& node) {
   list_rows_ = std::move(list.rows);
   shown_ = node;
   info_ = InfoPanel{group ? InfoPicture::kGroup : InfoPicture::kUser, group ? "GROUP NAME :" : "USER NAME :", node.text,
-                    "Network Drives : " + std::to_string(list_rows_.size()), ""};
+                    "Network Drives : " + std::to_string(list_rows_.size()),
+                    group ? "" : fnUserLogonSummary(logon_reports_, node.text)};
 }
 
 void TConsole::fnOpenNode(const NodeRef& node) {

@@ -17,6 +17,7 @@
 #include "console/core/assignment_rows.h"
 #include "console/core/drive_list.h"
 #include "console/core/effective_drives.h"
+#include "console/core/logon_results.h"
 #include "console/core/message_log.h"
 #include "console/core/server_api.h"
 #include "console/core/user_tree.h"
@@ -139,6 +140,23 @@ class TConsole {
   // outcome goes to the message list.
   std::optional<EffectiveDrives> fnEffectiveDrives(const std::string& user);
 
+  // ---- The logon clients' reports (console_logon_results.cpp).
+  // "Synchronize with server": the full synchronisation and, when it succeeded, the logon reports,
+  // read quietly: a server that keeps none (an older one answers nothing, others an error status),
+  // or an answer that cannot be read, adds no entry and leaves the connection flag as the
+  // synchronisation set it. When users newly had a failed drive since the previous synchronisation
+  // (TFailedLogonWatch) a warning entry says how many.
+  void fnSynchronize();
+  // The "Logon results" view's command: reads the reports anew, with its outcome in the message
+  // list ("Logon results: OK" or ERROR and why). False when they could not be read; the view then
+  // keeps the rows it had.
+  bool fnLoadLogonResults();
+  // The users whose last logon had a failed drive, one row per drive, newest first (fnFailedLogonRows).
+  const std::vector<LogonResultRow>& LogonResults() const { return logon_rows_; }
+  // Double click on a row of the view: shows `user`, after adding it under "Users" when no node has
+  // it (a user whose drives all come from groups).
+  void fnOpenLogonUser(const std::string& user);
+
  private:
   void ResetShown();
   void MarkStale();
@@ -154,6 +172,9 @@ class TConsole {
   bool stale_ = false;
   std::size_t unreadable_rows_ = 0;
   std::optional<std::time_t> last_synchronized_;
+  std::vector<StoredLogonReport> logon_reports_;
+  std::vector<LogonResultRow> logon_rows_;
+  TFailedLogonWatch failed_logons_;
 };
 
 }  // namespace tessary

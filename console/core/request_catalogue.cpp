@@ -47,6 +47,8 @@ std::string fnDrivesByUserUrl(std::string_view host, std::string_view user_name)
   return fnRequestUrl(host, kServerPort, kPathDriveByUser, {{kKeyUserName, fnLowerAscii(fnTrim(user_name))}});
 }
 
+std::string fnLogonReportsUrl(std::string_view host) { return fnRequestUrl(host, kServerPort, kPathLogonReports); }
+
 std::string fnReplayUrl(std::string_view host, const QueryPairs& pairs) {
   std::string url = fnRequestUrl(host, kServerPort, kPathAddDrive);
   char separator = '?';

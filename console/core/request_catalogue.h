@@ -38,6 +38,9 @@ std::string fnEditDriveUrl(std::string_view host, std::string_view id, const New
 // What the logon client of `user_name` would be answered (the name trimmed and lower-cased).
 std::string fnDrivesByUserUrl(std::string_view host, std::string_view user_name);
 
+// The logon reports the server keeps.
+std::string fnLogonReportsUrl(std::string_view host);
+
 // Whether a changing request's answer is the success token, once trimmed (case counts).
 bool fniIsDoneAnswer(std::string_view answer);
 

@@ -18,6 +18,7 @@ RequestWords WordsOf(ServerRequest request) {
     case ServerRequest::kClearStore: return {"Clear Data Base: OK", "Clear Data Base: ERROR"};
     case ServerRequest::kEditDrive: return {"Edit drive: OK", "Edit drive: ERROR"};
     case ServerRequest::kDrivesByUser: return {"Consolidate drives: OK", "Consolidate drives: ERROR"};
+    case ServerRequest::kLogonReports: return {"Logon results: OK", "Logon results: ERROR"};
   }
   return {nullptr, "ERROR"};
 }
@@ -27,7 +28,8 @@ std::string Detail(const RequestResult& result) { return result.detail.empty() ?
 }  // namespace
 
 bool fniIsChange(ServerRequest request) {
-  return request != ServerRequest::kReadAll && request != ServerRequest::kDrivesByUser;
+  return request != ServerRequest::kReadAll && request != ServerRequest::kDrivesByUser &&
+         request != ServerRequest::kLogonReports;
 }
 
 std::optional<std::string> fnOutcomeText(ServerRequest request, bool succeeded) {

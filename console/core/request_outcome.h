@@ -9,7 +9,7 @@
 namespace tessary {
 
 enum class ServerRequest {
-  kReadAll, kAddDrive, kReplay, kDeleteDrive, kDeleteObject, kClearStore, kEditDrive, kDrivesByUser
+  kReadAll, kAddDrive, kReplay, kDeleteDrive, kDeleteObject, kClearStore, kEditDrive, kDrivesByUser, kLogonReports
 };
 
 // Why a request failed.

@@ -28,8 +28,9 @@ TServerApi::TServerApi(std::function<std::string()> server_name, std::unique_ptr
     : server_name_(std::move(server_name)),
       transport_(transport ? std::move(transport) : std::make_unique<THttpTransport>()) {}
 
-RequestResult TServerApi::Send(ServerRequest request, const std::function<std::string(std::string_view)>& url_for) {
-  connected_ = false;
+RequestResult TServerApi::Send(ServerRequest request, const std::function<std::string(std::string_view)>& url_for,
+                               bool bSetsFlag) {
+  if (bSetsFlag) connected_ = false;
   RequestResult result;
   result.request = request;
   const std::optional<std::string> name = fnCheckServerName(server_name_());
@@ -58,7 +59,7 @@ RequestResult TServerApi::Send(ServerRequest request, const std::function<std::s
   result.body = fnReplaceInvalidUtf8(answer->body, kReplacementCharacter);
   result.fault = FaultOfStatus(answer->status);
   if (!result.fniDone()) return result;
-  connected_ = true;
+  if (bSetsFlag) connected_ = true;
   if (fniIsChange(request)) result.fault = FaultOfChangeAnswer(result.body);
   return result;
 }
@@ -90,6 +91,10 @@ RequestResult TServerApi::fnEditDrive(std::string_view id, const NewAssignment& 
 RequestResult TServerApi::fnDrivesByUser(std::string_view user_name) {
   return Send(ServerRequest::kDrivesByUser,
               [&](std::string_view host) { return fnDrivesByUserUrl(host, user_name); });
+}
+
+RequestResult TServerApi::fnLogonReports() {
+  return Send(ServerRequest::kLogonReports, fnLogonReportsUrl, false);
 }
 
 }  // namespace tessary

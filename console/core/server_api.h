@@ -40,11 +40,15 @@ class TServerApi {
   RequestResult fnEditDrive(std::string_view id, const NewAssignment& assignment);
   // The drive list answer the logon client of `user_name` would get.
   RequestResult fnDrivesByUser(std::string_view user_name);
+  // The logon reports the server keeps. Leaves the connection flag alone: a server that keeps no
+  // reports is no server that cannot be reached.
+  RequestResult fnLogonReports();
 
  private:
-  // Sends the URL that `url_for` builds for the current server's URL host. Clears the connection
-  // flag first and sets it only on a 2xx answer.
-  RequestResult Send(ServerRequest request, const std::function<std::string(std::string_view host)>& url_for);
+  // Sends the URL that `url_for` builds for the current server's URL host. With `bSetsFlag`, clears
+  // the connection flag first and sets it only on a 2xx answer.
+  RequestResult Send(ServerRequest request, const std::function<std::string(std::string_view host)>& url_for,
+                     bool bSetsFlag = true);
 
   std::function<std::string()> server_name_;
   std::unique_ptr<TTransport> transport_;

@@ -148,6 +148,8 @@ void TfrmMain::CreateActions() {
        [this] { DeleteSelectedObject(); }},
       {Command::kConsolidate, "mnuConsolidate4", "Consolidate drives...", nullptr, std::nullopt, {},
        [this] { ShowEffectiveDrives(); }},
+      {Command::kLogonResults, "mnuLogonResults", "Logon results...", "Logon results", ConsoleIcon::kWarning,
+       {QKeySequence("Ctrl+L")}, [this] { ShowLogonResults(); }},
   };
   static_assert(std::size(specs) == static_cast<std::size_t>(Command::kCount));
   for (const Spec& spec : specs) {
@@ -171,6 +173,7 @@ void TfrmMain::CreateMenus() {
   file->addActions({Action(Command::kAddUser), Action(Command::kAddGroup)});
   file->addSeparator();
   file->addAction(Action(Command::kSynchronize));
+  file->addAction(Action(Command::kLogonResults));
   file->addSeparator();
   file->addAction(Action(Command::kExit));
 
@@ -236,6 +239,7 @@ void TfrmMain::CreateToolbars() {
   button(users, Command::kAddUser, "btnAddUser");
   button(users, Command::kAddGroup, "btnAddGroup");
   button(users, Command::kSynchronize, "btnSynchronize");
+  button(users, Command::kLogonResults, "btnLogonResults");
   QToolBar* drives = toolbar("tbDrives", "Drives");
   button(drives, Command::kAddDrive, "btnAddDrive");
   button(drives, Command::kDeleteDrive, "btnDeleteDrive");
@@ -264,6 +268,8 @@ QWidget* TfrmMain::CreateInfoPanel() {
     auto* created = new QLabel(panel);
     created->setObjectName(name);
     created->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Names come from the server and machine names from any logon client: never read as markup.
+    created->setTextFormat(Qt::PlainText);
     return created;
   };
   lblInfoCategoria_ = label("lblInfoCategoria");
@@ -426,7 +432,7 @@ void TfrmMain::fnCancelCommand() {
 }
 
 void TfrmMain::fnSynchronize() {
-  fnRunCommand([this] { console_.fnLoadUsersAndGroups(true); });
+  fnRunCommand([this] { console_.fnSynchronize(); });
 }
 
 void TfrmMain::fnRefreshViews() {

@@ -43,6 +43,7 @@ enum class Command {
   kExportDatabase, kImportDatabase, kClearDatabase,
   kContents, kWebsite, kAbout, kDeployGpo,
   kDeleteObject, kConsolidate,
+  kLogonResults,
   kCount
 };
 
@@ -118,6 +119,8 @@ class TfrmMain : public QMainWindow {
   // warnings), `editing_id` the assignment to change (none: a new one).
   void OpenDriveForm(const NodeRef& node, const std::string& user_answer, std::optional<std::int64_t> editing_id);
   void ShowEffectiveDrives();
+  // Reads the logon results anew and shows them; a row opened there opens its user here.
+  void ShowLogonResults();
   // ---- Clear, export and import, the client application and the help (main_window_database.cpp).
   void ClearDatabase();
   void ExportDatabase();

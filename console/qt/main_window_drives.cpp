@@ -1,5 +1,5 @@
-// The main window's commands that open the directory pickers, the assignment dialog and the
-// effective drives.
+// The main window's commands that open the directory pickers, the assignment dialog, the
+// effective drives and the logon results.
 #include <QAction>
 #include <QMessageBox>
 
@@ -9,6 +9,7 @@
 #include "console/qt/add_network_drive_form.h"
 #include "console/qt/add_user_form.h"
 #include "console/qt/effective_drives_form.h"
+#include "console/qt/logon_results_form.h"
 #include "console/qt/main_window.h"
 #include "console/qt/message_boxes.h"
 
@@ -82,6 +83,21 @@ void TfrmMain::ShowEffectiveDrives() {
             if (!*drives) return;
             TfrmEffectiveDrives view(this, **drives);
             view.exec();
+          });
+}
+
+void TfrmMain::ShowLogonResults() {
+  if (busy_) return;
+  auto loaded = std::make_shared<bool>(false);
+  RunThen([this, loaded] { *loaded = console_.fnLoadLogonResults(); },
+          [this, loaded] {
+            if (!*loaded) return;
+            TfrmLogonResults view(this, console_.LogonResults());
+            view.exec();
+            if (!view.OpenedUser()) return;
+            console_.fnOpenLogonUser(*view.OpenedUser());
+            fnRefreshViews();
+            fnSelectNode({NodeKind::kUser, *view.OpenedUser()});
           });
 }
 

@@ -7,10 +7,12 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/core/assignment_form.h"
 #include "console/core/directory_picker.h"
 #include "console/core/effective_drives.h"
+#include "console/core/logon_results.h"
 #include "console/core/request_catalogue.h"
 
 namespace tessary {
@@ -35,6 +37,9 @@ bool ShowPreferencesDialog(HWND owner, TConsoleSettings& settings);
 
 void ShowEffectiveDrivesDialog(HWND owner, const EffectiveDrives& drives);
 void ShowAboutDialog(HWND owner);
+
+// The logon results; the user of the row opened by a double click or Enter, none when only closed.
+std::optional<std::string> ShowLogonResultsDialog(HWND owner, const std::vector<LogonResultRow>& rows);
 
 }  // namespace win
 }  // namespace tessary

@@ -610,7 +610,7 @@ void TMainWindow::UpdateCommands() {
   enable(ID_ADD_DRIVE, states.add_drive);
   enable(ID_DELETE_DRIVE, states.row_commands);
   // While a command runs, the window takes no other: its menus and buttons are greyed.
-  for (int command : {ID_ADD_USER, ID_ADD_GROUP, ID_SYNCHRONIZE, ID_PREFERENCES, ID_GET_CLIENT, ID_EXPORT_DATABASE,
+  for (int command : {ID_ADD_USER, ID_ADD_GROUP, ID_SYNCHRONIZE, ID_LOGON_RESULTS, ID_PREFERENCES, ID_GET_CLIENT, ID_EXPORT_DATABASE,
                       ID_IMPORT_DATABASE, ID_CLEAR_DATABASE}) {
     enable(command, !Busy());
   }

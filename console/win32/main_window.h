@@ -106,6 +106,8 @@ class TMainWindow {
   void EditSelectedDrive();
   void OpenDriveForm(const NodeRef& node, const std::string& user_answer, std::optional<std::int64_t> editing_id);
   void ShowEffectiveDrives();
+  // Reads the logon results anew and shows them; a row opened there opens its user here.
+  void ShowLogonResults();
   void ClearDatabase();
   void ExportDatabase();
   void ImportDatabase();

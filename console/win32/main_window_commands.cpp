@@ -52,7 +52,7 @@ void TMainWindow::fnCancelCommand() {
 }
 
 void TMainWindow::fnSynchronize() {
-  Run([this] { console_.fnLoadUsersAndGroups(true); });
+  Run([this] { console_.fnSynchronize(); });
 }
 
 void TMainWindow::OnCommand(int id) {
@@ -89,6 +89,7 @@ void TMainWindow::OnCommand(int id) {
     case ID_ABOUT: return ShowAboutDialog(window_);
     case ID_DELETE_OBJECT: return DeleteSelectedObject();
     case ID_CONSOLIDATE: return ShowEffectiveDrives();
+    case ID_LOGON_RESULTS: return ShowLogonResults();
     case ID_FIND:
       SetFocus(search_);
       SendMessageW(search_, EM_SETSEL, 0, -1);
@@ -340,6 +341,19 @@ void TMainWindow::ShowEffectiveDrives() {
   Run([this, user = node->text, drives] { *drives = console_.fnEffectiveDrives(user); },
       [this, drives] {
         if (*drives) ShowEffectiveDrivesDialog(window_, **drives);
+      });
+}
+
+void TMainWindow::ShowLogonResults() {
+  auto loaded = std::make_shared<bool>(false);
+  Run([this, loaded] { *loaded = console_.fnLoadLogonResults(); },
+      [this, loaded] {
+        if (!*loaded) return;
+        const std::optional<std::string> user = ShowLogonResultsDialog(window_, console_.LogonResults());
+        if (!user) return;
+        console_.fnOpenLogonUser(*user);
+        RefreshViews();
+        SelectNode({NodeKind::kUser, *user});
       });
 }
 

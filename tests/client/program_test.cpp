@@ -17,12 +17,15 @@
 #include "client/client_options.h"
 #include "client/client_run.h"
 #include "client/http_download.h"
+#include "client/logon_report_sender.h"
 #include "client/logon_run.h"
+#include "client/machine_name.h"
 #include "client/network_drive_list.h"
 #include "client/reachability_probe.h"
 #include "client/user_name.h"
 #include "drive_folder.h"
 #include "private_network.h"
+#include "protocol/logon_report.h"
 #include "protocol/url_text.h"
 #include "share_listener.h"
 #include "silent_server.h"
@@ -190,6 +193,60 @@ TEST_F(ClientProgram, DrivesOnServersThatDoNotAnswerAreNotAttempted) {
   EXPECT_EQ(run.drives[1].sPath, "\\\\127.0.0.2\\dead");
   EXPECT_EQ(fnUnattemptedDriveText(run.drives[1]), "Did not connect L: to \\\\127.0.0.2\\dead: its server did not answer");
   EXPECT_EQ(folder_.Connections(), connected);
+}
+
+// After its run the client hands the server a report of every drive, which the administrators'
+// list then holds: connected, left because its server did not answer, skipped because a device holds
+// the letter.
+TEST_F(ClientProgram, TheRunsReportOfEachDriveIsKeptByTheServer) {
+  StartServer();
+  const testing::TAnsweringShare live("127.0.0.1", kFileSharingPort);
+  const testing::TBlackHoleShare dead("127.0.0.2", kFileSharingPort);
+  const std::string user = fnGetUserName();
+  AddAssignment(user, "K", "\\\\127.0.0.1\\live");
+  AddAssignment(user, "L", "\\\\127.0.0.2\\dead");
+  AddAssignment(user, "j", "\\\\127.0.0.1\\on-a-device");
+  folder_.WriteDevices("J: removable\n");
+
+  const auto run = RunClient({"127.0.0.1", "/probe:300"});
+
+  EXPECT_EQ(run.exitCode, kExitDone);
+  EXPECT_EQ(folder_.Connections(), "K: \\\\127.0.0.1\\live\n");
+  const std::vector<StoredLogonReport> reports =
+      fnReadLogonReportList(fnHttpsDownload("http://127.0.0.1:2560/logonreports.html"));
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].report.username, user);
+  EXPECT_EQ(reports[0].report.machine, fnGetMachineName());
+  EXPECT_NE(reports[0].report.machine, "");
+  const std::vector<LogonReportDrive> expected = {
+      {"K", "\\\\127.0.0.1\\live", LogonDriveResult::kConnected, 0},
+      {"L", "\\\\127.0.0.2\\dead", LogonDriveResult::kServerUnreachable, 0},
+      {"J", "\\\\127.0.0.1\\on-a-device", LogonDriveResult::kLetterInUse, 0},
+  };
+  EXPECT_EQ(reports[0].report.drives, expected);
+  const auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+  EXPECT_LE(now.count() - reports[0].reported, 60);
+}
+
+// A server that gives the list and then holds the report's request without a word (or an older one
+// that knows no reports) costs the logon no more than the report's own short time.
+TEST_F(ClientProgram, ServerThatNeverAnswersTheReportDoesNotHoldTheLogon) {
+  const testing::TAnsweringShare live("127.0.0.1", kFileSharingPort);
+  const std::string user = fnGetUserName();
+  const std::string list = "VIDIRAZ2015|1;0;" + user + ";" + user + ";K;\\\\127.0.0.1\\live;0;;;1;0|";
+  const std::string answer =
+      "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(list.size()) + "\r\nConnection: close\r\n\r\n" + list;
+  testing::TSilentServer server(kServerPort, answer, 1);
+
+  const auto started = std::chrono::steady_clock::now();
+  const auto run = RunClient({"127.0.0.1"});
+  const auto took = std::chrono::steady_clock::now() - started;
+
+  EXPECT_EQ(run.exitCode, kExitDone);
+  EXPECT_EQ(run.stderrText, "");
+  EXPECT_EQ(folder_.Connections(), "K: \\\\127.0.0.1\\live\n");
+  EXPECT_GE(took, kReportTimeout) << "the report was not sent, or not waited for";
+  EXPECT_LT(took, kReportTimeout + 3s);
 }
 
 TEST_F(ClientProgram, OtherArgumentCountsShowTheAboutBoxAndSendNothing) {

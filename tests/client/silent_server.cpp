@@ -12,7 +12,8 @@
 
 namespace tessary::testing {
 
-TSilentServer::TSilentServer(std::uint16_t port, std::string opening) : opening_(std::move(opening)) {
+TSilentServer::TSilentServer(std::uint16_t port, std::string opening, std::size_t openings)
+    : opening_(std::move(opening)), openings_(openings) {
   listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   const int reuse = 1;
   setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
@@ -47,7 +48,9 @@ void TSilentServer::Serve() {
     const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0) continue;
     clients_.push_back(client);
-    if (!opening_.empty()) (void)send(client, opening_.data(), opening_.size(), MSG_NOSIGNAL);
+    if (opening_.empty() || openings_ == 0) continue;
+    --openings_;
+    (void)send(client, opening_.data(), opening_.size(), MSG_NOSIGNAL);
   }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -9,10 +10,11 @@ namespace tessary::testing {
 
 // A hung server as a client meets it: listens on 127.0.0.1:`port` (0: a free port), accepts every
 // connection, sends it `opening` (possibly nothing) and then stays silent, keeping the connection
-// open until the object goes.
+// open until the object goes. Only the first `openings` connections get `opening`; later ones get
+// nothing, as a server that answered one request and hangs on the next.
 class TSilentServer {
  public:
-  TSilentServer(std::uint16_t port, std::string opening);
+  TSilentServer(std::uint16_t port, std::string opening, std::size_t openings = SIZE_MAX);
   ~TSilentServer();
   TSilentServer(const TSilentServer&) = delete;
   TSilentServer& operator=(const TSilentServer&) = delete;
@@ -23,6 +25,7 @@ class TSilentServer {
   void Serve();
 
   const std::string opening_;
+  std::size_t openings_;  // used by the serving thread only
   int listener_ = -1;
   int stopPipe_[2] = {-1, -1};
   std::uint16_t port_ = 0;

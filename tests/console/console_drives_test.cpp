@@ -67,9 +67,10 @@ TEST_F(ConsoleDrivesTest, EffectiveDrivesAreWhatTheLogonClientConnects) {
   ASSERT_TRUE(drives.has_value());
   EXPECT_EQ(LastMessage(), "Consolidate drives: OK");
 
-  // What the real client connects for the same user, in a drive folder of its own.
+  // What the real client connects for the same user, in a drive folder of its own. No host "fs"
+  // exists here: with the probe off every drive is attempted.
   const testing::TTempDriveFolder folder;
-  const testing::TProcessResult run = testing::fnRunProcess({TESSARY_CLIENT_PROGRAM, "127.0.0.1"});
+  const testing::TProcessResult run = testing::fnRunProcess({TESSARY_CLIENT_PROGRAM, "127.0.0.1", "/probe:0"});
   ASSERT_EQ(run.exitCode, 0) << run.stderrText;
   std::set<std::string> connected;
   std::istringstream lines(folder.Connections());

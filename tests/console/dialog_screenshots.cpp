@@ -1,5 +1,6 @@
-// Renders the assignment dialog, the user picker and the effective drives of a user, against the real
-// TessarySvr with a directory file in a private network, to PNG files:
+// Renders the assignment dialog, the user picker, the effective drives of a user, the logon results
+// and a user opened from them, against the real TessarySvr with a directory file in a private
+// network, to PNG files:
 // tessary_console_dialog_screenshots <output folder>
 #include <QAction>
 #include <QApplication>
@@ -69,6 +70,19 @@ bool Shoot(const QString& folder) {
   fnServerAdd("1", "sales", "S", "\\\\fs01\\sales");
   fnServerAdd("1", "sales", "P", "\\\\fs01\\sales-projects");
   fnServerAdd("1", "engineering", "X", "\\\\fs02\\engineering");
+  // Logons as the clients report them, a second apart so that their times differ.
+  const char* reports[] = {
+      "username=carla.mendez&machine=PC-0117&letra=S&ruta=%5C%5Cfs01%5Csales&result=connected&code=0"
+      "&letra=P&ruta=%5C%5Cfs01%5Csales-projects&result=out-of-time&code=0",
+      "username=bob.smith&machine=LAPTOP-BS&letra=H&ruta=%5C%5Cfs03%5Chome%5Cbob.smith&result=refused&code=5",
+      "username=ana.garcia&machine=PC-0342&letra=K&ruta=%5C%5Cfs01%5Cusers%5Cana.garcia&result=connected&code=0"
+      "&letra=P&ruta=%5C%5Cfs01%5Cprojects&result=connected&code=0&letra=S&ruta=%5C%5Cfs01%5Csales&result=connected"
+      "&code=0&letra=X&ruta=%5C%5Cfs02%5Cengineering&result=unreachable&code=0",
+  };
+  for (const char* report : reports) {
+    saved = fnServerGet(std::string("/logonreport.html?") + report) == "OKRWBGU9497|JTI-PJ" && saved;
+    QTest::qWait(1100);
+  }
 
   TScreenshotConsole console(dir.dir());
   TfrmMain& window = console.Window();
@@ -109,6 +123,28 @@ bool Shoot(const QString& folder) {
   });
   window.findChild<QAction*>("mnuConsolidate4")->trigger();
   Settle(window);
+
+  // The logon results; a double click on bob.smith's row opens him (his drives come from nowhere
+  // the tree knows).
+  fnOnNextModal([&](QWidget* view) {
+    QTest::qWait(50);
+    Save(view, folder, "console-logon-results.png");
+    auto* list = view->findChild<QTreeView*>("lvLogonResults");
+    const QModelIndexList bob = list->model()->match(list->model()->index(0, 1), Qt::DisplayRole, "bob.smith");
+    if (bob.isEmpty()) {
+      saved = false;
+      static_cast<QDialog*>(view)->reject();
+      return;
+    }
+    const QPoint row = list->visualRect(bob.front()).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row);
+  });
+  window.findChild<QAction*>("mnuLogonResults")->trigger();
+  Settle(window);
+  saved = QTest::qWaitFor([&window] { return window.Console().Shown() && window.Console().Shown()->text == "bob.smith"; }, 10000) && saved;
+  QTest::qWait(50);
+  Save(&window, folder, "console-logon-user.png");
   QTest::qWait(200);
   return saved;
 }

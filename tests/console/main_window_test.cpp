@@ -23,6 +23,7 @@
 #include "console/qt/main_window.h"
 #include "console/qt/preferences_form.h"
 #include "console/qt/shell_open.h"
+#include "tests/console/next_modal.h"
 #include "tests/console/stub_server.h"
 #include "tests/console/test_server.h"
 #include "tests/console/window_fixture.h"
@@ -73,6 +74,7 @@ class MainWindowTest : public QObject, protected TWindowFixture {
   void everyControlHasAnAccessibleName();
   void drivePathsOpenAsSmbUrls();
   void aboutBoxNamesTheProductAndClosesWithAccept();
+  void logonResultsListTheFailedDrivesAndOpenTheirUser();
 
  private:
   QAbstractItemModel* Tree() const { return window_->findChild<QTreeView*>("tvUsersGroups")->model(); }
@@ -510,6 +512,56 @@ void MainWindowTest::aboutBoxNamesTheProductAndClosesWithAccept() {
                                "E-mail:"}) {
     QVERIFY2(texts.contains(expected), expected);
   }
+}
+
+// Logon clients' reports on the real server: the synchronisation notes them, a user's info panel
+// shows the last logon per machine, and the view lists the failed drives; a double click on a row
+// of a user who has no node of its own (drives from groups only) opens that user.
+void MainWindowTest::logonResultsListTheFailedDrivesAndOpenTheirUser() {
+  QCOMPARE(fnServerAdd("0", "ana", "K", "\\\\fs\\ana"), std::string(kDone));
+  QCOMPARE(fnServerGet("/logonreport.html?username=ana&machine=PC01&letra=K&ruta=%5C%5Cfs%5Cana&result=connected&code=0"
+                       "&letra=L&ruta=%5C%5Cdead%5Cl&result=unreachable&code=0"),
+           std::string(kDone));
+  // Any client may send a report: a machine name that looks like markup is shown as it stands.
+  QCOMPARE(fnServerGet("/logonreport.html?username=bob&machine=%3Cb%3EPC02%3C%2Fb%3E&letra=M&ruta=%5C%5Cfs%5Cm"
+                       "&result=refused&code=5"),
+           std::string(kDone));
+  Synchronize();
+  // The window synchronised once when it opened, before the reports came.
+  QCOMPARE(Messages().back(), QString("Logon results: 2 user(s) had a failed drive since the last synchronisation"));
+  OpenNode("ana");
+  QTRY_COMPARE(Label("lblInfoDesc01"), QString("ana"));
+  QVERIFY2(Label("lblInfoDesc03").startsWith("Last logon: PC01, "), qPrintable(Label("lblInfoDesc03")));
+  QVERIFY2(Label("lblInfoDesc03").endsWith(", 1 connected, 1 failed"), qPrintable(Label("lblInfoDesc03")));
+
+  QStringList users;
+  QStringList reasons;
+  QString summary;
+  fnOnNextModal([&](QWidget* modal) {
+    QCOMPARE(modal->objectName(), QString("frmLogonResults"));
+    summary = modal->findChild<QLabel*>("lblSummary")->text();
+    auto* view = modal->findChild<QTreeView*>("lvLogonResults");
+    users = Column(view->model(), 1);
+    reasons = Column(view->model(), 5);
+    const QRect bob = view->visualRect(view->model()->index(users.indexOf("bob"), 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, bob.center());
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, bob.center());
+  });
+  QTest::keyClick(window_.get(), Qt::Key_L, Qt::ControlModifier);
+  QTRY_COMPARE(Label("lblInfoDesc01"), QString("bob"));
+  QCOMPARE(Messages().back(), QString("Logon results: OK"));
+  QCOMPARE(summary, QString("2 users had 2 failed drives at their last logon; double-click a row to open its user"));
+  users.sort();
+  QCOMPARE(users, (QStringList{"ana", "bob"}));
+  QVERIFY(reasons.contains("Server unreachable"));
+  QVERIFY(reasons.contains("Refused by the server: ERROR_ACCESS_DENIED (5)"));
+  QVERIFY(Children(0).contains("bob"));
+  QCOMPARE(window_->SelectedNode()->text, std::string("bob"));
+  QCOMPARE(Label("lblInfoDesc02"), QString("Network Drives : 0"));
+  QVERIFY2(Label("lblInfoDesc03").startsWith("Last logon: <b>PC02</b>, "), qPrintable(Label("lblInfoDesc03")));
+  QVERIFY2(Label("lblInfoDesc03").endsWith(", 0 connected, 1 failed"), qPrintable(Label("lblInfoDesc03")));
+  QCOMPARE(window_->findChild<QLabel*>("lblInfoDesc03")->textFormat(), Qt::PlainText);
+  QCOMPARE(ToolButton("btnLogonResults")->defaultAction(), Action("mnuLogonResults"));
 }
 
 int main(int argc, char* argv[]) {

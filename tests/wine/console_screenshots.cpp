@@ -1,6 +1,7 @@
 // Screenshots of TessaryManager's windows under Wine (scripts/screenshots-console-windows.sh):
 // the main window with a duplicate warning and after a failed synchronisation, the assignment
-// dialog, the picker, the effective drives and the preferences, as BMP files in the folder given
+// dialog, the picker, the effective drives, the preferences, the logon results and a user opened from
+// them, as BMP files in the folder given
 // as the only argument. Against the server on 127.0.0.1, emptied first.
 #include <windows.h>
 #include <commctrl.h>
@@ -102,6 +103,32 @@ int main(int argc, char** argv) {
   session.ShootDialog(ID_PREFERENCES, "preferences");
   SelectTreeNode(session.Control(IDC_TREE), "ana");
   session.ShootDialog(ID_CONSOLIDATE, "effective-drives");
+
+  // Logons as the clients report them, a second apart so that their times differ; the window opened
+  // again notes them, and bob, opened from the logon results, shows his last logon.
+  const char* reports[] = {
+      "username=ana&machine=PC-0342&letra=K&ruta=%5C%5Cfiles01%5Cana&result=connected&code=0"
+      "&letra=P&ruta=%5C%5Cfiles02%5Cpublic&result=unreachable&code=0",
+      "username=bob&machine=LAPTOP-BS&letra=H&ruta=%5C%5Cfiles01%5Cbob&result=refused&code=5",
+  };
+  for (const char* report : reports) {
+    Server(std::string("http://") + server + ":2560/logonreport.html?" + report);
+    Sleep(1100);
+  }
+  session.Open(server);
+  session.modals.Expect([&session](HWND dialog) {
+    PumpFor(800ms);
+    session.Shoot(dialog, "logon-results");
+    HWND list = GetDlgItem(dialog, IDC_LOGON_RESULTS_LIST);
+    const auto rows = ListRows(list);
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+      if (rows[row].at(1) == "bob") SelectListRow(list, static_cast<int>(row));
+    }
+    Notify(list, NM_DBLCLK);
+  });
+  SendCommand(session.window->Handle(), ID_LOGON_RESULTS);
+  session.Idle();
+  session.Shoot(session.window->Handle(), "logon-user");
 
   session.Open("192.0.2.1");
   session.Shoot(session.window->Handle(), "failed-sync");

@@ -494,6 +494,47 @@ TEST_F(ConsoleWindowTest, EffectiveDrivesOfAUser) {
   EXPECT_EQ(LastMessage(), "Consolidate drives: OK");
 }
 
+// Reports handed to the real server as logon clients send them: the synchronisation notes them, a
+// user's info panel shows the last logon per machine, and the view lists the failed drives; a double
+// click on a row of a user who has no node of its own opens that user.
+TEST_F(ConsoleWindowTest, LogonResultsListTheFailedDrivesAndOpenTheirUser) {
+  AddOnServer(false, "wana", "K", "\\\\fs\\ana");
+  const std::string base = std::string("http://") + kServer + ":2560/logonreport.html?";
+  ASSERT_TRUE(fniIsDoneAnswer(ServerGet(base + "username=wana&machine=PC01&letra=K&ruta=%5C%5Cfs%5Cana&result=connected"
+                                               "&code=0&letra=L&ruta=%5C%5Cdead%5Cl&result=unreachable&code=0")));
+  ASSERT_TRUE(fniIsDoneAnswer(ServerGet(base + "username=wbob&machine=PC02&letra=M&ruta=%5C%5Cfs%5Cm&result=refused&code=5")));
+  OpenWindow();
+  EXPECT_TRUE(HasMessage("Logon results: 2 user(s) had a failed drive at their last logon"));
+  OpenNode("wana");
+  const std::string panel = WindowText(Control(IDC_INFO_DESC03));
+  EXPECT_EQ(panel.rfind("Last logon: PC01, ", 0), 0u) << panel;
+  EXPECT_TRUE(panel.ends_with(", 1 connected, 1 failed")) << panel;
+
+  std::string summary;
+  std::vector<std::vector<std::string>> rows;
+  modals_.Expect([&summary, &rows](HWND dialog) {
+    summary = WindowText(GetDlgItem(dialog, IDC_LOGON_RESULTS_SUMMARY));
+    HWND list = GetDlgItem(dialog, IDC_LOGON_RESULTS_LIST);
+    rows = ListRows(list);
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+      if (rows[row].at(1) == "wbob") SelectListRow(list, static_cast<int>(row));
+    }
+    Notify(list, NM_DBLCLK);
+  });
+  Command(ID_LOGON_RESULTS);
+  EXPECT_EQ(summary, "2 users had 2 failed drives at their last logon; double-click a row to open its user");
+  ASSERT_EQ(rows.size(), 2u);
+  std::vector<std::string> seen;
+  for (const auto& row : rows) seen.push_back(row.at(1) + " " + row.at(2) + " " + row.at(3) + " " + row.at(4) + " " + row.at(5));
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen, (std::vector<std::string>{"wana PC01 L: \\\\dead\\l Server unreachable",
+                                            "wbob PC02 M: \\\\fs\\m Refused by the server: ERROR_ACCESS_DENIED (5)"}));
+  EXPECT_EQ(LastMessage(), "Logon results: OK");
+  EXPECT_EQ(WindowText(Control(IDC_INFO_DESC01)), "wbob");
+  EXPECT_EQ(WindowText(Control(IDC_INFO_DESC02)), "Network Drives : 0");
+  EXPECT_EQ(TreeChildren(Control(IDC_TREE), "Users"), (std::vector<std::string>{"wana", "wbob"}));
+}
+
 int Width(const RECT& box) { return box.right - box.left; }
 int Height(const RECT& box) { return box.bottom - box.top; }
 

@@ -10,6 +10,9 @@
 # and on one that refuses; only the drive on the answering one is attempted, and the logon waits no
 # longer than the probe's budget for the others.
 #
+# After each of those runs the client's report of its drives must be what the server keeps and lists
+# (/logonreports.html): connected, refused with the system's code, letter in use, server unreachable.
+#
 # Last, servers that hold a logon up (one accepts and never answers, one trickles a byte a second):
 # the client gives up when the run's budget of 10 s is spent and fails as it does when nothing
 # listens.
@@ -133,6 +136,19 @@ run_client() {
 expect_status() {  # what expected
   [ "$run_status" -eq "$2" ] || fail "$1: exit status $run_status, expected $2"
 }
+# The drives of the one report the server keeps for the Wine user on this machine, one
+# "letter;result;code;path" a line, in the run's order.
+expect_report() {  # what expected-lines
+  local list reported
+  list=$(curl -sS http://127.0.0.1:2560/logonreports.html)
+  reported=$(printf '%s' "$list" | awk -v RS='|' -F';' -v user="$user" -v machine="$machine" '
+    NF == 7 && $1 == user && $2 == machine { print $4 ";" $5 ";" $6 ";" $7 }')
+  [ "$reported" = "$2" ] || fail "$1: the server keeps the report
+$reported
+expected
+$2
+(the whole list: $list)"
+}
 expect_traced() {  # what fixed-string
   grep -aqF -- "$2" "$work/calls-traced" || { fail "$1: not in the trace: $2"; cat "$work/calls-traced" >&2; }
 }
@@ -146,6 +162,8 @@ expect_traced_count() {  # what fixed-string count
 }
 
 user=$(id -un | tr 'A-Z' 'a-z')
+# Wine's computer name: the host's name in capitals, cut to Windows' 15 characters.
+machine=$(uname -n | cut -d. -f1 | tr 'a-z' 'A-Z' | cut -c1-15)
 url="http://127.0.0.1:2560/drivebyuser.html?username=$user"
 
 # --- 1. A user without assignments: the server's empty answer touches no drive ------------------
@@ -211,6 +229,13 @@ remembered K | grep -qF "\"RemotePath\"=\"$escaped_long_path\"" || fail "profile
 remembered Q | grep -qF '"RemotePath"="\\\\files\\q"' || fail "profile: Q: is not remembered"
 [ -z "$(remembered M)" ] || fail "profile: M: is still remembered"
 [ -z "$(remembered P)" ] || fail "profile: P: is remembered although it failed"
+# The report: the server sees the path as it stored it (UTF-8), J: and N: were held by a CD-ROM and
+# by a network drive that could not be removed.
+expect_report "logon report" "K;connected;0;$long_path
+J;in-use;0;\\\\files\\j
+N;in-use;0;\\\\files\\n
+P;refused;67;\\\\files\\offline
+Q;connected;0;\\\\files\\q"
 
 # --- 2b. The probe: drives on servers that do not answer are not attempted ----------------------
 # 127.0.0.5 answers on port 445, 127.0.0.6 never answers (its queue is full), 127.0.0.7 refuses;
@@ -241,6 +266,15 @@ expect_traced "probe" 'L"Did not connect Q: to \\\\files\\q: its server did not 
 echo "probe: the logon took $run_ms ms, a run without drives $start_ms ms"
 [ "$run_ms" -ge 1500 ] || fail "probe: the logon took $run_ms ms, less than the probe's 1.5 s: nobody waited for 127.0.0.6"
 [ "$run_ms" -lt $((start_ms + 1500 + 5000)) ] || fail "probe: the logon took $run_ms ms, past the probe's 1.5 s"
+# The latest report replaces the one before; every drive but S: was left unattempted.
+expect_report "probe report" "K;unreachable;0;$long_path
+J;unreachable;0;\\\\files\\j
+N;unreachable;0;\\\\files\\n
+P;unreachable;0;\\\\files\\offline
+Q;unreachable;0;\\\\files\\q
+S;connected;0;\\\\127.0.0.5\\live
+T;unreachable;0;\\\\127.0.0.6\\dead
+U;unreachable;0;\\\\127.0.0.7\\refusing"
 
 # --- 3. Other argument counts: the about box and no request --------------------------------------
 for arguments in "" "127.0.0.1 extra"; do

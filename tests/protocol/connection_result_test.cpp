@@ -1,4 +1,4 @@
-#include "client/connection_result.h"
+#include "protocol/connection_result.h"
 
 #include <gtest/gtest.h>
 
