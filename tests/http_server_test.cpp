@@ -246,9 +246,11 @@ TEST_F(HttpServerTest, StreamedAnswerGoesOutLikeAWholeOne) {
 }
 
 // A client that stops reading is let go once the socket has taken nothing more for the write limit,
-// whether the answer is whole or streamed, and however much of it the socket took at once. (Only
-// that it is let go is asserted, not when: the kernel may go on taking a little now and then, and
-// each time counts as progress.) Without the limit this client would hold its connection for ever.
+// whether the answer is whole or streamed, and however much of it the socket took at once. Its
+// receive buffer is fixed: grown by the system (up to tens of megabytes), it could take in the whole
+// answer unread. Only that it is let go is asserted, not when: the streamed answer's writer gives way
+// to everything else on a busy machine. Without the limit this client would hold its connection for
+// ever.
 TEST_F(HttpServerTest, ClientThatStopsReadingIsLetGoAfterTheWriteLimit) {
   const std::string big(16 * 1024 * 1024, 'x');
   for (const bool streamed : {false, true}) {
@@ -260,9 +262,9 @@ TEST_F(HttpServerTest, ClientThatStopsReadingIsLetGoAfterTheWriteLimit) {
       if (streamed) return StreamedAnswer({big}, big.size());
       return HttpAnswer{200, "text", "utf-8", big};
     });
-    RawConnection stalled(Port());
+    RawConnection stalled(Port(), "127.0.0.1", "", 64 * 1024);
     stalled.Send("GET /getall.html HTTP/1.1\r\n\r\n");
-    EXPECT_TRUE(stalled.AwaitResetUnread(30s)) << "cut while the client read nothing";
+    EXPECT_TRUE(stalled.AwaitResetUnread(60s)) << "cut while the client read nothing";
     EXPECT_EQ(fnGetRaw(Port(), "/ok").substr(0, 15), "HTTP/1.1 200 OK") << "still serving";
   }
 }

@@ -34,13 +34,17 @@ socklen_t SocketAddress(const std::string& address, std::uint16_t port, sockaddr
 
 }  // namespace
 
-RawConnection::RawConnection(std::uint16_t port, const std::string& address, const std::string& source) {
+RawConnection::RawConnection(std::uint16_t port, const std::string& address, const std::string& source,
+                             int receive_buffer) {
   sockaddr_storage storage{};
   const socklen_t length = SocketAddress(address, port, storage);
   sockaddr_storage local{};
   const socklen_t local_length = source.empty() ? 0 : SocketAddress(source, 0, local);
   socket_ = ::socket(storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (socket_ < 0 || (local_length > 0 && ::bind(socket_, reinterpret_cast<sockaddr*>(&local), local_length) != 0) ||
+  if (socket_ < 0 ||
+      (receive_buffer > 0 &&
+       ::setsockopt(socket_, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer) != 0) ||
+      (local_length > 0 && ::bind(socket_, reinterpret_cast<sockaddr*>(&local), local_length) != 0) ||
       ::connect(socket_, reinterpret_cast<sockaddr*>(&storage), length) != 0) {
     const std::string reason = std::strerror(errno);
     if (socket_ >= 0) ::close(socket_);

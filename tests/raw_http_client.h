@@ -13,7 +13,10 @@ class RawConnection {
  public:
   // Connects to `address` (an IPv4 or IPv6 literal) on `port`, from `source` when given (an address
   // of the same family, such as another loopback address); throws std::runtime_error on failure.
-  explicit RawConnection(std::uint16_t port, const std::string& address = "127.0.0.1", const std::string& source = "");
+  // With `receive_buffer` > 0 the socket's receive buffer is fixed at about that many bytes: the
+  // system then cannot grow it, so what a client that reads nothing can take in is bounded.
+  explicit RawConnection(std::uint16_t port, const std::string& address = "127.0.0.1", const std::string& source = "",
+                         int receive_buffer = 0);
   ~RawConnection();
   RawConnection(const RawConnection&) = delete;
   RawConnection& operator=(const RawConnection&) = delete;
