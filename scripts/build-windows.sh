@@ -12,7 +12,7 @@ cmake --build "$build_dir" -j2
 # Windows' own DLLs; anything else (libstdc++-6.dll, libwinpthread-1.dll, ...) would be missing on a
 # workstation. The server's winsqlite3.dll is Windows' own too, and delay-loaded: it is not listed.
 # The console's HTML Help viewer is Windows' hhctrl.ocx.
-system_dlls='^((activeds|advapi32|comctl32|comdlg32|crypt32|gdi32|kernel32|mpr|msvcrt|mswsock|ole32|oleaut32|shell32|user32|wininet|ws2_32)\.dll|hhctrl\.ocx)$'
+system_dlls='^((activeds|advapi32|comctl32|comdlg32|crypt32|gdi32|kernel32|mpr|msvcrt|mswsock|ole32|oleaut32|secur32|shell32|user32|wininet|ws2_32)\.dll|hhctrl\.ocx)$'
 for program in client/TessaryCli.exe server/TessarySvr.exe console/win32/TessaryManager.exe; do
   foreign=$(x86_64-w64-mingw32-objdump -p "$build_dir/$program" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' \
     | grep -Ev "$system_dlls" || true)

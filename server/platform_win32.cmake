@@ -42,3 +42,9 @@ target_link_libraries(tessary_server_platform INTERFACE
   crypt32                       # DPAPI
   advapi32 user32               # the Service Control Manager, the event log, message boxes
   ws2_32 mswsock)               # sockets for Boost.Asio
+
+# HTTP Negotiate: Kerberos tickets checked by SSPI (secur32.dll) with the service's own account.
+add_library(tessary_negotiate_acceptor STATIC http/account_principal.cpp http/negotiate_acceptor_win32.cpp)
+target_include_directories(tessary_negotiate_acceptor PUBLIC "${PROJECT_SOURCE_DIR}")
+target_link_libraries(tessary_negotiate_acceptor PUBLIC tessary_system tessary_text PRIVATE tessary_options secur32)
+target_link_libraries(tessary_server_platform INTERFACE tessary_negotiate_acceptor)
