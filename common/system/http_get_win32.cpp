@@ -138,10 +138,14 @@ HttpGetResult fnHttpGet(const std::string& url, const HttpGetOptions& options) {
   InternetSetStatusCallbackA(handles.root(), OnStatus);
   const auto context = reinterpret_cast<DWORD_PTR>(call.get());
 
-  // No flags: the WinInet cache may answer and no reload is forced.
+  // The WinInet cache may answer and no reload is forced. Without `negotiate` WinInet answers no
+  // challenge at all. With it, WinInet answers "WWW-Authenticate: Negotiate" with the logon session's
+  // Kerberos ticket where the zone's policy allows automatic sign-in; where it does not, or no ticket
+  // can be had, the server's 401 is the answer.
+  const DWORD flags = options.negotiate ? 0 : INTERNET_FLAG_NO_AUTH;
   DWORD error = 0;
   call->fnArm();
-  HINTERNET opened = InternetOpenUrlA(handles.root(), url.c_str(), nullptr, 0, 0, context);
+  HINTERNET opened = InternetOpenUrlA(handles.root(), url.c_str(), nullptr, 0, flags, context);
   switch (Await(opened != nullptr, *call, deadline, error)) {
     case CallEnd::kExpired:
       return Abandon(std::move(result), handles, std::move(call));
