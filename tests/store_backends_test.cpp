@@ -19,6 +19,7 @@
 #include "system/archivo_log.h"
 #include "tests/log_messages.h"
 #include "tests/logon_rows.h"
+#include "tests/postgres_raw.h"
 #include "tests/postgres_server.h"
 #include "tests/prerequisite.h"
 #include "tests/sqlite_raw.h"
@@ -32,25 +33,6 @@ enum class Database { kSqlite, kPostgres };
 
 std::string NameOf(const ::testing::TestParamInfo<Database>& info) {
   return info.param == Database::kSqlite ? "Sqlite" : "Postgres";
-}
-
-// Runs one statement on a connection of its own, as another program would.
-std::vector<RawRow> PostgresRawQuery(const std::string& conninfo, const std::string& sql) {
-  PostgresConnection connection(conninfo);
-  const PostgresResult result = connection.fnQuery(sql);
-  std::vector<RawRow> rows;
-  for (int row = 0; row < result.Rows(); ++row) {
-    RawRow values;
-    for (int column = 0; column < result.Columns(); ++column) {
-      if (result.fniIsNull(row, column)) {
-        values.emplace_back();
-      } else {
-        values.emplace_back(std::string(result.fnText(row, column)));
-      }
-    }
-    rows.push_back(std::move(values));
-  }
-  return rows;
 }
 
 // A fresh PostgreSQL database of the shared test server; empty when the test is to end (the reason
@@ -512,7 +494,7 @@ TEST(PostgresStore, AMissingServerOrAForeignTableIsLoggedAndRefusesEverything) {
     const std::vector<std::string> lines = fnLogMessages(log_file);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(lines[0].starts_with("EStoreError error raised, con mensaje : ") ||
-                lines[0].starts_with("EPostgresError error raised, con mensaje : "))
+                lines[0].starts_with("EPostgresUnreachable error raised, con mensaje : "))
         << lines[0];
     EXPECT_NE(lines[0].find(test_case.message_part), std::string::npos) << lines[0];
     EXPECT_EQ(lines[0].find("hidden-word"), std::string::npos) << "the password is never logged";
