@@ -23,24 +23,14 @@
 #include "tests/postgres_server.h"
 #include "tests/prerequisite.h"
 #include "tests/sqlite_raw.h"
+#include "tests/store_databases.h"
 #include "tests/store_fixture.h"
 #include "tests/temp_dir.h"
 
 namespace tessary {
 namespace {
 
-enum class Database { kSqlite, kPostgres };
-
-std::string NameOf(const ::testing::TestParamInfo<Database>& info) {
-  return info.param == Database::kSqlite ? "Sqlite" : "Postgres";
-}
-
-// A fresh PostgreSQL database of the shared test server; empty when the test is to end (the reason
-// is then reported).
-std::string FreshPostgresDatabase() {
-  test::PostgresServer* server = test::fnSharedPostgres();
-  return server == nullptr ? "" : server->NewDatabase();
-}
+using Database = StoreDatabase;
 
 // The place where one store lives: a system folder, and for PostgreSQL a database of its own.
 class StoreLocation {
@@ -75,8 +65,7 @@ class BackendStoreTest : public ::testing::TestWithParam<Database> {
   void SetUp() override {
     std::string conninfo;
     if (GetParam() == Database::kPostgres) {
-      ASSERT_NO_THROW(conninfo = FreshPostgresDatabase());
-      if (conninfo.empty()) TESSARY_PREREQUISITE_MISSING("PostgreSQL (initdb, pg_ctl) is not installed");
+      TESSARY_FRESH_POSTGRES_DATABASE(conninfo);
     }
     location_ = std::make_unique<StoreLocation>(GetParam(), conninfo);
     log_ = std::make_unique<TArchivoLog>(location_->Dir().dir() + "netdrivebd.log");
@@ -103,8 +92,7 @@ class BackendStoreTest : public ::testing::TestWithParam<Database> {
   std::unique_ptr<AssignmentStore> store_;
 };
 
-INSTANTIATE_TEST_SUITE_P(Databases, BackendStoreTest, ::testing::Values(Database::kSqlite, Database::kPostgres),
-                         NameOf);
+INSTANTIATE_TEST_SUITE_P(Databases, BackendStoreTest, kStoreDatabases, fnStoreDatabaseName);
 
 TEST_P(BackendStoreTest, OpensAndLogsWithoutAPassword) {
   const std::vector<std::string> lines = LogLines();
@@ -369,8 +357,7 @@ std::vector<std::pair<DriveAssignment, LogonRowSource>> Comparable(const std::ve
 // step: same ids, same rows, same logon answers.
 TEST(StoreBackendsAlike, RandomChangesGiveTheSameAnswersOnBothDatabases) {
   std::string conninfo;
-  ASSERT_NO_THROW(conninfo = FreshPostgresDatabase());
-  if (conninfo.empty()) TESSARY_PREREQUISITE_MISSING("PostgreSQL (initdb, pg_ctl) is not installed");
+  TESSARY_FRESH_POSTGRES_DATABASE(conninfo);
   const StoreLocation sqlite(Database::kSqlite, "");
   const StoreLocation postgres(Database::kPostgres, conninfo);
   TArchivoLog sqlite_log(sqlite.Dir().dir() + "netdrivebd.log");
@@ -471,8 +458,7 @@ TEST(StoreBackendsAlike, RandomChangesGiveTheSameAnswersOnBothDatabases) {
 // The store setting's database must be the one used, and a wrong one never becomes the SQLite file.
 TEST(PostgresStore, AMissingServerOrAForeignTableIsLoggedAndRefusesEverything) {
   std::string conninfo;
-  ASSERT_NO_THROW(conninfo = FreshPostgresDatabase());
-  if (conninfo.empty()) TESSARY_PREREQUISITE_MISSING("PostgreSQL (initdb, pg_ctl) is not installed");
+  TESSARY_FRESH_POSTGRES_DATABASE(conninfo);
   PostgresRawQuery(conninfo, "CREATE TABLE tlbNetDrive (netdriveid BIGINT, ndtype TEXT)");
   TempDir dir;
   const struct {
@@ -511,8 +497,7 @@ TEST(PostgresStore, AMissingServerOrAForeignTableIsLoggedAndRefusesEverything) {
 // is back the same store works again, without being opened anew.
 TEST(PostgresStore, WorksAgainWhenTheDatabaseIsBack) {
   std::string conninfo;
-  ASSERT_NO_THROW(conninfo = FreshPostgresDatabase());
-  if (conninfo.empty()) TESSARY_PREREQUISITE_MISSING("PostgreSQL (initdb, pg_ctl) is not installed");
+  TESSARY_FRESH_POSTGRES_DATABASE(conninfo);
   test::PostgresServer& server = *test::fnSharedPostgres();
   TempDir dir;
   TArchivoLog log(dir.dir() + "netdrivebd.log");
@@ -536,8 +521,7 @@ TEST(PostgresStore, WorksAgainWhenTheDatabaseIsBack) {
 
 TEST(PostgresStore, MakesTheTableWithTheRecordsColumnsIndexesAndASequence) {
   std::string conninfo;
-  ASSERT_NO_THROW(conninfo = FreshPostgresDatabase());
-  if (conninfo.empty()) TESSARY_PREREQUISITE_MISSING("PostgreSQL (initdb, pg_ctl) is not installed");
+  TESSARY_FRESH_POSTGRES_DATABASE(conninfo);
   TempDir dir;
   TArchivoLog log(dir.dir() + "netdrivebd.log");
   AssignmentStore store(dir.dir(), fnMakePostgresStoreBackend(conninfo), log);
