@@ -1,5 +1,6 @@
 #include "tests/postgres_keeper.h"
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,18 +31,15 @@ std::string ReadLine(int fd) {
 
 void Answer(int fd, bool ok, const std::string& text) { WriteAll(fd, (ok ? "+" : "-") + text + "\n"); }
 
+// The server is made at the first command that needs it.
 [[noreturn]] void RunKeeper(int commands, int answers) {
   std::unique_ptr<PostgresServer> server;
-  try {
-    if (PostgresServer::ProgramFolder().empty()) throw std::runtime_error(PostgresKeeper::kMissing);
-    server = std::make_unique<PostgresServer>();
-    Answer(answers, true, "");
-  } catch (const std::exception& error) {
-    Answer(answers, false, error.what());
-    ::_exit(1);
-  }
   for (char command = 0; ::read(commands, &command, 1) == 1 && command != 'q';) {
     try {
+      if (!server) {
+        if (PostgresServer::ProgramFolder().empty()) throw std::runtime_error(PostgresKeeper::kMissing);
+        server = std::make_unique<PostgresServer>();
+      }
       if (command == 's') server->Stop();
       if (command == 'r') server->Start();
       Answer(answers, true, command == 'n' ? server->NewDatabase() : "");
@@ -52,6 +50,14 @@ void Answer(int fd, bool ok, const std::string& text) { WriteAll(fd, (ok ? "+" :
   server.reset();
   ::_exit(0);
 }
+
+// Forks the keeper before any test runs: a test may leave the program inside namespaces of its own.
+class KeeperEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { PostgresKeeper::Shared(); }
+};
+[[maybe_unused]] ::testing::Environment* const kKeeperEnvironment =
+    ::testing::AddGlobalTestEnvironment(new KeeperEnvironment);
 
 }  // namespace
 
@@ -70,12 +76,6 @@ PostgresKeeper::PostgresKeeper() {
   ::close(answers[1]);
   to_keeper_ = commands[1];
   from_keeper_ = answers[0];
-  const std::string first = ReadLine(from_keeper_);
-  if (first.starts_with("+")) return;
-  ::close(to_keeper_);
-  ::close(from_keeper_);
-  ::waitpid(pid_, nullptr, 0);
-  throw std::runtime_error(first.empty() ? "the keeper ended" : first.substr(1));
 }
 
 PostgresKeeper::~PostgresKeeper() {

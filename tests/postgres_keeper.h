@@ -6,18 +6,22 @@
 
 #include <sys/types.h>
 
+#include <stdexcept>
 #include <string>
+
+#include "tests/prerequisite.h"
 
 namespace tessary::test {
 
 class PostgresKeeper {
  public:
-  // The keeper of the test program, forked at the first call, which must come before the program
-  // moves into namespaces of its own while it has one thread only; it ends with the program. Throws
-  // std::runtime_error, whose message starts with kMissing when PostgreSQL is not installed.
+  // The keeper of the test program, forked before the first test (a global test environment) and
+  // ended with the program. The server starts at the first command. Every command throws
+  // std::runtime_error on failure, with a message starting with kMissing when PostgreSQL is not
+  // installed.
   static PostgresKeeper& Shared();
 
-  // Forks the keeper, which starts a server. As Shared.
+  // Forks the keeper; call while the program has one thread only. Throws std::runtime_error.
   PostgresKeeper();
   // Ends the server, its folder and the keeper.
   ~PostgresKeeper();
@@ -41,3 +45,19 @@ class PostgresKeeper {
 };
 
 }  // namespace tessary::test
+
+// In a SetUp, before the test moves into namespaces of its own: puts a new database of the shared
+// keeper's server into `conninfo` (text), or ends the test when PostgreSQL is not installed.
+#define TESSARY_KEPT_POSTGRES_DATABASE(conninfo)                                                  \
+  do {                                                                                            \
+    std::string tessary_failure_;                                                                 \
+    try {                                                                                         \
+      (conninfo) = ::tessary::test::PostgresKeeper::Shared().NewDatabase();                      \
+    } catch (const std::runtime_error& error) {                                                   \
+      tessary_failure_ = error.what();                                                            \
+    }                                                                                             \
+    if (tessary_failure_.starts_with(::tessary::test::PostgresKeeper::kMissing)) {                \
+      TESSARY_PREREQUISITE_MISSING(tessary_failure_);                                             \
+    }                                                                                             \
+    ASSERT_EQ(tessary_failure_, "");                                                              \
+  } while (false)

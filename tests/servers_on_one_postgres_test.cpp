@@ -114,15 +114,8 @@ class ServersOnOnePostgres : public ::testing::Test {
  protected:
   void SetUp() override {
     // The keeper first: it must stay outside the namespaces the test moves into.
-    try {
-      keeper_ = &test::PostgresKeeper::Shared();
-      conninfo_ = keeper_->NewDatabase();
-    } catch (const std::runtime_error& error) {
-      if (std::string(error.what()).starts_with(test::PostgresKeeper::kMissing)) {
-        TESSARY_PREREQUISITE_MISSING(error.what());
-      }
-      FAIL() << error.what();
-    }
+    keeper_ = &test::PostgresKeeper::Shared();
+    TESSARY_KEPT_POSTGRES_DATABASE(conninfo_);
     const std::string refused = EnterPrivateNetwork();
     if (!refused.empty()) TESSARY_PREREQUISITE_MISSING("no private network namespace here (" + refused + ")");
     for (auto& server : servers_) {
