@@ -8,16 +8,19 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "server/http/http_server.h"
+#include "server/store/postgres_connection.h"
 #include "system/archivo_log.h"
 #include "tests/file_bytes.h"
 #include "tests/log_messages.h"
 #include "tests/raw_http_client.h"
+#include "tests/store_databases.h"
 #include "tests/temp_dir.h"
 
 namespace tessary {
@@ -55,17 +58,30 @@ std::vector<std::string> Fields(const std::string& record) {
   return fields;
 }
 
-class HttpServiceTest : public ::testing::Test {
+// The server on each of its databases: the SQLite file, and a PostgreSQL database named by the store
+// setting.
+class HttpServiceTest : public ::testing::TestWithParam<StoreDatabase> {
  protected:
-  HttpServiceTest() {
+  void SetUp() override {
+    if (GetParam() == StoreDatabase::kPostgres) {
+      TESSARY_FRESH_POSTGRES_DATABASE(conninfo_);
+      std::ofstream(dir_.path() / "server.conf") << "[server]\nstore = " << conninfo_ << "\n";
+    }
     ::setenv("TESSARY_SYSTEM_DIR", dir_.dir().c_str(), 1);
     ::setenv("TESSARY_SERVER_CONF", (dir_.dir() + "server.conf").c_str(), 1);
     service_.ServiceStart();
+    started_ = true;
   }
-  ~HttpServiceTest() override {
-    service_.ServiceStop();
+  void TearDown() override {
+    if (started_) service_.ServiceStop();
     ::unsetenv("TESSARY_SERVER_CONF");
     ::unsetenv("TESSARY_SYSTEM_DIR");
+  }
+
+  // The line the start logs once the store is open.
+  std::string OpenedLine() const {
+    if (GetParam() == StoreDatabase::kSqlite) return "Base de datos local abierto: " + dir_.dir() + "netdrivebd.db3";
+    return "Base de datos PostgreSQL abierta: " + fnConninfoForLog(conninfo_);
   }
 
   std::string Get(const std::string& target) { return fnGetRaw(service_.HttpPort(), target); }
@@ -78,13 +94,17 @@ class HttpServiceTest : public ::testing::Test {
   }
 
   TempDir dir_;
+  std::string conninfo_;  // PostgreSQL's
   TSrvTessarySrv service_{TSrvTessarySrv::Options{0, "127.0.0.1"}};
+  bool started_ = false;
 };
 
-TEST_F(HttpServiceTest, StartLogsItsStepsInOrder) {
+INSTANTIATE_TEST_SUITE_P(Databases, HttpServiceTest, kStoreDatabases, fnStoreDatabaseName);
+
+TEST_P(HttpServiceTest, StartLogsItsStepsInOrder) {
   const std::vector<std::string> expected = {
       "Iniciando servicio",
-      "Base de datos local abierto: " + dir_.dir() + "netdrivebd.db3",
+      OpenedLine(),
       "Servicio HTTP iniciado puerto " + std::to_string(service_.HttpPort()),
   };
   std::vector<std::string> steps;
@@ -94,7 +114,7 @@ TEST_F(HttpServiceTest, StartLogsItsStepsInOrder) {
   EXPECT_EQ(steps, expected) << "all three, in this order";
 }
 
-TEST_F(HttpServiceTest, EveryEndpointAnswersByteForByte) {
+TEST_P(HttpServiceTest, EveryEndpointAnswersByteForByte) {
   EXPECT_EQ(Get("/"), Answer("text/html; charset=ISO-8859-1", ""));
   EXPECT_EQ(Get("/index.html"), Answer("text/html; charset=ISO-8859-1", ""));
   EXPECT_EQ(Get("/getall.html"), ListAnswer(""));
@@ -129,7 +149,7 @@ TEST_F(HttpServiceTest, EveryEndpointAnswersByteForByte) {
   EXPECT_EQ(Get("/getall.html/"), NotServedAnswer());
 }
 
-TEST_F(HttpServiceTest, EverySuccessfulChangeIsLoggedWithItsClientAndValuesButNoPassword) {
+TEST_P(HttpServiceTest, EverySuccessfulChangeIsLoggedWithItsClientAndValuesButNoPassword) {
   const std::string password = "Zq7-clave-secreta";
   ASSERT_EQ(Get("/adddrive.html?tipo=0&username=ana&groupname=ana&letra=K&ruta=%5C%5Cfs01%5Cana&ouser=1"
                 "&ousername=svc&ouserpass=" + password),
@@ -172,7 +192,7 @@ TEST_F(HttpServiceTest, EverySuccessfulChangeIsLoggedWithItsClientAndValuesButNo
 // A log that cannot be written (a full disk, here a folder in its place) loses its lines and nothing
 // else: every request is answered as it would be. (An error that does escape the handler answers 500
 // without its message; http_server_test.cpp checks that.)
-TEST_F(HttpServiceTest, ALogThatCannotBeWrittenChangesNoAnswer) {
+TEST_P(HttpServiceTest, ALogThatCannotBeWrittenChangesNoAnswer) {
   const std::filesystem::path log_file = dir_.path() / "netdrivebd.log";
   std::filesystem::remove(log_file);
   std::filesystem::create_directory(log_file);
@@ -187,7 +207,7 @@ TEST_F(HttpServiceTest, ALogThatCannotBeWrittenChangesNoAnswer) {
   std::filesystem::remove(log_file);
 }
 
-TEST_F(HttpServiceTest, OtherMethodsGetAnEmptyAnswerAndChangeNothing) {
+TEST_P(HttpServiceTest, OtherMethodsGetAnEmptyAnswerAndChangeNothing) {
   const std::string add = "/adddrive.html?tipo=0&username=ana&groupname=ana&letra=K&ruta=r&ouser=0";
   const std::string requests[] = {
       "POST " + add + " HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n",
@@ -204,7 +224,7 @@ TEST_F(HttpServiceTest, OtherMethodsGetAnEmptyAnswerAndChangeNothing) {
   EXPECT_EQ(Get("/getall.html"), ListAnswer(""));
 }
 
-TEST_F(HttpServiceTest, ConcurrentWritersLoseNoAcknowledgedRow) {
+TEST_P(HttpServiceTest, ConcurrentWritersLoseNoAcknowledgedRow) {
   constexpr int kWriters = 8;
   constexpr int kAddsEach = 50;
   std::vector<std::vector<std::string>> acknowledged(kWriters);
@@ -236,7 +256,7 @@ TEST_F(HttpServiceTest, ConcurrentWritersLoseNoAcknowledgedRow) {
   }
 }
 
-TEST_F(HttpServiceTest, HostileInputLeavesTheServerServing) {
+TEST_P(HttpServiceTest, HostileInputLeavesTheServerServing) {
   const std::uint16_t port = service_.HttpPort();
   RawConnection silent(port);
   RawConnection half(port);
@@ -268,7 +288,7 @@ TEST_F(HttpServiceTest, HostileInputLeavesTheServerServing) {
 // The key file moved away between two starts: the server makes no key in its place, says in the log
 // what is wrong and how to mend it, and fails only what needs a password until the key is back.
 // A logon report from any client, kept per user and machine (the latest), listed for administrators.
-TEST_F(HttpServiceTest, LogonReportsAreKeptPerUserAndMachineAndListedForAdministrators) {
+TEST_P(HttpServiceTest, LogonReportsAreKeptPerUserAndMachineAndListedForAdministrators) {
   const std::string first = "/logonreport.html?username=%20Ana%20&machine=PC01&letra=K&ruta=%5C%5Cfs01%5Cana"
                             "&result=connected&code=0&letra=L&ruta=%5C%5Cdown%5Cl&result=unreachable&code=0";
   EXPECT_EQ(Get(first), DoneAnswer());
@@ -292,7 +312,7 @@ TEST_F(HttpServiceTest, LogonReportsAreKeptPerUserAndMachineAndListedForAdminist
 }
 
 // Values the rules refuse leave nothing stored; the answer is Failed and the log names the value.
-TEST_F(HttpServiceTest, LogonReportsWithRefusedValuesStoreNothing) {
+TEST_P(HttpServiceTest, LogonReportsWithRefusedValuesStoreNothing) {
   const std::string refused[] = {
       "username=&machine=pc01",
       "username=ana&machine=pc%3B01",
@@ -312,7 +332,7 @@ TEST_F(HttpServiceTest, LogonReportsWithRefusedValuesStoreNothing) {
 }
 
 // Each address has a share of reports a minute; beyond it the answer is 429 and nothing is stored.
-TEST_F(HttpServiceTest, AnAddressBeyondItsShareOfReportsIsRefused) {
+TEST_P(HttpServiceTest, AnAddressBeyondItsShareOfReportsIsRefused) {
   int stored = 0;
   std::string answer;
   for (int i = 0; i < 100; ++i) {

@@ -3,6 +3,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -64,6 +65,9 @@ PostgresServer::PostgresServer() : programs_(ProgramFolder()) {
   char folder_template[] = "/tmp/tessary-pg-XXXXXX";
   if (!::mkdtemp(folder_template)) throw std::runtime_error("cannot make a temporary folder");
   folder_ = folder_template;
+  // Others may pass through to the socket (the cluster's data stays private): a test's programs in a
+  // user namespace of their own are "others" to the server's account.
+  ::chmod(folder_.c_str(), 0711);
   try {
     GiveToServerAccount(folder_);
     Run("initdb", {programs_ + "initdb", "--pgdata=" + folder_ + "/data", "--username=" + std::string(kAccount),

@@ -27,6 +27,18 @@ inline bool WriteProcFile(const char* path, const std::string& text) {
   return written;
 }
 
+// Switches on the loopback device of this thread's network namespace. Empty on success, else why not.
+inline std::string SwitchLoopbackOn() {
+  const int control = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ifreq loopback{};
+  std::strcpy(loopback.ifr_name, "lo");
+  const bool up = control >= 0 && ::ioctl(control, SIOCGIFFLAGS, &loopback) == 0 &&
+                  (loopback.ifr_flags |= IFF_UP, ::ioctl(control, SIOCSIFFLAGS, &loopback) == 0);
+  const std::string reason = std::strerror(errno);
+  if (control >= 0) ::close(control);
+  return up ? "" : "loopback up: " + reason;
+}
+
 // Moves this process into new user and network namespaces (keeping its own user and group ids) and
 // switches their loopback device on. Empty on success, else why not.
 inline std::string EnterPrivateNetwork() {
@@ -37,14 +49,7 @@ inline std::string EnterPrivateNetwork() {
       !WriteProcFile("/proc/self/gid_map", gid + " " + gid + " 1")) {
     return std::string("id maps: ") + std::strerror(errno);
   }
-  const int control = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  ifreq loopback{};
-  std::strcpy(loopback.ifr_name, "lo");
-  const bool up = control >= 0 && ::ioctl(control, SIOCGIFFLAGS, &loopback) == 0 &&
-                  (loopback.ifr_flags |= IFF_UP, ::ioctl(control, SIOCSIFFLAGS, &loopback) == 0);
-  const std::string reason = std::strerror(errno);
-  if (control >= 0) ::close(control);
-  return up ? "" : "loopback up: " + reason;
+  return SwitchLoopbackOn();
 }
 
 // Gives the private network one more address (at most one IPv4 and any number of IPv6 addresses),

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <random>
 #include <regex>
@@ -19,8 +20,10 @@
 #include <vector>
 
 #include "tests/file_bytes.h"
+#include "tests/postgres_keeper.h"
 #include "tests/prerequisite.h"
 #include "tests/server_program.h"
+#include "tests/store_databases.h"
 
 namespace tessary {
 namespace {
@@ -94,7 +97,23 @@ std::set<std::string> StoredPaths() {
 
 using ServerDurabilityTest = ServerProgramTest;
 
-TEST_F(ServerDurabilityTest, EveryAcknowledgedWriteSurvivesKillsAndStops) {
+// The program on each of its databases: the SQLite file of its system folder, or a PostgreSQL database
+// named by its store setting.
+class ServerDurabilityOnEachStoreTest : public ServerProgramTest, public ::testing::WithParamInterface<StoreDatabase> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == StoreDatabase::kPostgres) {
+      std::string conninfo;
+      TESSARY_KEPT_POSTGRES_DATABASE(conninfo);
+      std::ofstream(dir_.path() / "server.conf") << "[server]\nstore = " << conninfo << "\n";
+    }
+    ServerProgramTest::SetUp();
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Databases, ServerDurabilityOnEachStoreTest, kStoreDatabases, fnStoreDatabaseName);
+
+TEST_P(ServerDurabilityOnEachStoreTest, EveryAcknowledgedWriteSurvivesKillsAndStops) {
   // Hard kills at random moments while four writers write, one stop by SIGTERM among them.
   const std::vector<int> endings = {SIGKILL, SIGKILL, SIGTERM, SIGKILL, SIGKILL};
   std::mt19937 random(std::random_device{}());

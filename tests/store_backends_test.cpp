@@ -19,46 +19,18 @@
 #include "system/archivo_log.h"
 #include "tests/log_messages.h"
 #include "tests/logon_rows.h"
+#include "tests/postgres_raw.h"
 #include "tests/postgres_server.h"
 #include "tests/prerequisite.h"
 #include "tests/sqlite_raw.h"
+#include "tests/store_databases.h"
 #include "tests/store_fixture.h"
 #include "tests/temp_dir.h"
 
 namespace tessary {
 namespace {
 
-enum class Database { kSqlite, kPostgres };
-
-std::string NameOf(const ::testing::TestParamInfo<Database>& info) {
-  return info.param == Database::kSqlite ? "Sqlite" : "Postgres";
-}
-
-// Runs one statement on a connection of its own, as another program would.
-std::vector<RawRow> PostgresRawQuery(const std::string& conninfo, const std::string& sql) {
-  PostgresConnection connection(conninfo);
-  const PostgresResult result = connection.fnQuery(sql);
-  std::vector<RawRow> rows;
-  for (int row = 0; row < result.Rows(); ++row) {
-    RawRow values;
-    for (int column = 0; column < result.Columns(); ++column) {
-      if (result.fniIsNull(row, column)) {
-        values.emplace_back();
-      } else {
-        values.emplace_back(std::string(result.fnText(row, column)));
-      }
-    }
-    rows.push_back(std::move(values));
-  }
-  return rows;
-}
-
-// A fresh PostgreSQL database of the shared test server; empty when the test is to end (the reason
-// is then reported).
-std::string FreshPostgresDatabase() {
-  test::PostgresServer* server = test::fnSharedPostgres();
-  return server == nullptr ? "" : server->NewDatabase();
-}
+using Database = StoreDatabase;
 
 // The place where one store lives: a system folder, and for PostgreSQL a database of its own.
 class StoreLocation {
@@ -93,8 +65,7 @@ class BackendStoreTest : public ::testing::TestWithParam<Database> {
   void SetUp() override {
     std::string conninfo;
     if (GetParam() == Database::kPostgres) {
-      ASSERT_NO_THROW(conninfo = FreshPostgresDatabase());
-      if (conninfo.empty()) TESSARY_PREREQUISITE_MISSING("PostgreSQL (initdb, pg_ctl) is not installed");
+      TESSARY_FRESH_POSTGRES_DATABASE(conninfo);
     }
     location_ = std::make_unique<StoreLocation>(GetParam(), conninfo);
     log_ = std::make_unique<TArchivoLog>(location_->Dir().dir() + "netdrivebd.log");
@@ -121,8 +92,7 @@ class BackendStoreTest : public ::testing::TestWithParam<Database> {
   std::unique_ptr<AssignmentStore> store_;
 };
 
-INSTANTIATE_TEST_SUITE_P(Databases, BackendStoreTest, ::testing::Values(Database::kSqlite, Database::kPostgres),
-                         NameOf);
+INSTANTIATE_TEST_SUITE_P(Databases, BackendStoreTest, kStoreDatabases, fnStoreDatabaseName);
 
 TEST_P(BackendStoreTest, OpensAndLogsWithoutAPassword) {
   const std::vector<std::string> lines = LogLines();
@@ -387,8 +357,7 @@ std::vector<std::pair<DriveAssignment, LogonRowSource>> Comparable(const std::ve
 // step: same ids, same rows, same logon answers.
 TEST(StoreBackendsAlike, RandomChangesGiveTheSameAnswersOnBothDatabases) {
   std::string conninfo;
-  ASSERT_NO_THROW(conninfo = FreshPostgresDatabase());
-  if (conninfo.empty()) TESSARY_PREREQUISITE_MISSING("PostgreSQL (initdb, pg_ctl) is not installed");
+  TESSARY_FRESH_POSTGRES_DATABASE(conninfo);
   const StoreLocation sqlite(Database::kSqlite, "");
   const StoreLocation postgres(Database::kPostgres, conninfo);
   TArchivoLog sqlite_log(sqlite.Dir().dir() + "netdrivebd.log");
@@ -489,8 +458,7 @@ TEST(StoreBackendsAlike, RandomChangesGiveTheSameAnswersOnBothDatabases) {
 // The store setting's database must be the one used, and a wrong one never becomes the SQLite file.
 TEST(PostgresStore, AMissingServerOrAForeignTableIsLoggedAndRefusesEverything) {
   std::string conninfo;
-  ASSERT_NO_THROW(conninfo = FreshPostgresDatabase());
-  if (conninfo.empty()) TESSARY_PREREQUISITE_MISSING("PostgreSQL (initdb, pg_ctl) is not installed");
+  TESSARY_FRESH_POSTGRES_DATABASE(conninfo);
   PostgresRawQuery(conninfo, "CREATE TABLE tlbNetDrive (netdriveid BIGINT, ndtype TEXT)");
   TempDir dir;
   const struct {
@@ -512,7 +480,7 @@ TEST(PostgresStore, AMissingServerOrAForeignTableIsLoggedAndRefusesEverything) {
     const std::vector<std::string> lines = fnLogMessages(log_file);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(lines[0].starts_with("EStoreError error raised, con mensaje : ") ||
-                lines[0].starts_with("EPostgresError error raised, con mensaje : "))
+                lines[0].starts_with("EPostgresUnreachable error raised, con mensaje : "))
         << lines[0];
     EXPECT_NE(lines[0].find(test_case.message_part), std::string::npos) << lines[0];
     EXPECT_EQ(lines[0].find("hidden-word"), std::string::npos) << "the password is never logged";
@@ -529,8 +497,7 @@ TEST(PostgresStore, AMissingServerOrAForeignTableIsLoggedAndRefusesEverything) {
 // is back the same store works again, without being opened anew.
 TEST(PostgresStore, WorksAgainWhenTheDatabaseIsBack) {
   std::string conninfo;
-  ASSERT_NO_THROW(conninfo = FreshPostgresDatabase());
-  if (conninfo.empty()) TESSARY_PREREQUISITE_MISSING("PostgreSQL (initdb, pg_ctl) is not installed");
+  TESSARY_FRESH_POSTGRES_DATABASE(conninfo);
   test::PostgresServer& server = *test::fnSharedPostgres();
   TempDir dir;
   TArchivoLog log(dir.dir() + "netdrivebd.log");
@@ -554,8 +521,7 @@ TEST(PostgresStore, WorksAgainWhenTheDatabaseIsBack) {
 
 TEST(PostgresStore, MakesTheTableWithTheRecordsColumnsIndexesAndASequence) {
   std::string conninfo;
-  ASSERT_NO_THROW(conninfo = FreshPostgresDatabase());
-  if (conninfo.empty()) TESSARY_PREREQUISITE_MISSING("PostgreSQL (initdb, pg_ctl) is not installed");
+  TESSARY_FRESH_POSTGRES_DATABASE(conninfo);
   TempDir dir;
   TArchivoLog log(dir.dir() + "netdrivebd.log");
   AssignmentStore store(dir.dir(), fnMakePostgresStoreBackend(conninfo), log);

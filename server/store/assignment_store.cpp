@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -13,6 +14,7 @@
 #include "server/store/sqlite_store_backend.h"
 #include "system/archivo_log.h"
 #include "system/errors.h"
+#include "system/health_state.h"
 
 namespace tessary {
 namespace {
@@ -48,62 +50,120 @@ BoundValues fnCheckValues(const AssignmentValues& values, AssignmentChange chang
   return bound;
 }
 
-// Runs one store operation; whatever fails inside reaches the caller as EStoreError.
-template <typename Operation>
-auto fnGuarded(Operation&& operation) {
-  try {
-    return operation();
-  } catch (const EStoreError&) {
-    throw;
-  } catch (const std::exception& error) {
-    throw EStoreError(error.what());
-  }
-}
-
 }  // namespace
 
 struct AssignmentStore::Impl {
   Impl(std::string dir, std::unique_ptr<StoreBackend> store_backend, TArchivoLog& log_file)
       : system_dir(std::move(dir)), log(log_file), backend(std::move(store_backend)) {}
 
-  // The key of an open store; it stays until the store is destroyed. Throws when it is not open.
+  // The key of an open store; it stays until the store is destroyed. A store whose opening found
+  // no database tries again here. Throws when it is not open.
   PasswordKey fnOpenedKey() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      if (open) return PasswordKey{cipher.get(), key_problem};
+      if (!open_again) throw EStoreError(failure);
+    }
+    fnOpenAndLog(false);
     const std::lock_guard<std::mutex> lock(mutex);
     if (!open) throw EStoreError(failure);
     return PasswordKey{cipher.get(), key_problem};
   }
 
+  // Opens the database and loads the key, then logs the opened line and, when the key is not usable,
+  // how to mend it. A failure is logged when `log_failure` (the start); a database out of reach is
+  // tried again at the next operation, and its return then logged once. Never throws.
+  void fnOpenAndLog(bool log_failure) {
+    const std::lock_guard<std::mutex> one_at_a_time(opening);
+    if (!log_failure) {
+      const std::lock_guard<std::mutex> lock(mutex);
+      if (open) return;  // another operation opened it meanwhile
+    }
+    std::string line;
+    std::string key_report;
+    try {
+      key_report = fnOpen();
+      line = backend->OpenedLine();
+      fnDatabaseAnswered();
+    } catch (const std::exception& error) {
+      // The start's line already says the database is out of reach; its return is logged.
+      if (dynamic_cast<const EStoreUnreachable*>(&error) != nullptr) health.Failing([] {});
+      if (!log_failure) return;
+      line = fnErrorClassName(error) + " error raised, con mensaje : " + error.what();
+    }
+    // A log that cannot be written has nowhere to report it; the store's state stands.
+    if (log.fnTryAddToLog(line) && !key_report.empty()) log.fnTryAddToLog(key_report);
+  }
+
+  // Runs one store operation; whatever fails inside reaches the caller as EStoreError. The database
+  // lost, and its return at the next success, are logged once each.
+  template <typename Operation>
+  auto fnGuarded(Operation&& operation) {
+    try {
+      if constexpr (std::is_void_v<decltype(operation())>) {
+        operation();
+        fnDatabaseAnswered();
+      } else {
+        auto result = operation();
+        fnDatabaseAnswered();
+        return result;
+      }
+    } catch (const EStoreUnreachable& error) {
+      health.Failing([&] { log.fnTryAddToLog(std::string("Database lost: ") + error.what()); });
+      throw EStoreError(error.what());
+    } catch (const EStoreError&) {
+      throw;
+    } catch (const std::exception& error) {
+      throw EStoreError(error.what());
+    }
+  }
+
+  void fnDatabaseAnswered() {
+    health.Working([&] { log.fnTryAddToLog("Database back"); });
+  }
+
   // Opens the database and loads the key. Returns a line for the log when the key is not usable,
-  // else empty text.
+  // else empty text. A failure stays the one every later operation gives.
   std::string fnOpen() {
     {
       const std::lock_guard<std::mutex> lock(mutex);
       if (open) return "";  // already open; connections in use stay valid
     }
-    backend->fnOpen();
-    KeyState key = fnLoadKey(backend->fnStoredPasswords(), system_dir);
-    const std::lock_guard<std::mutex> lock(mutex);
-    cipher = std::move(key.cipher);
-    key_problem = key.problem;
-    open = true;
-    return fnKeyRepairText(key, system_dir);
+    try {
+      backend->fnOpen();
+      KeyState key = fnLoadKey(backend->fnStoredPasswords(), system_dir);
+      const std::lock_guard<std::mutex> lock(mutex);
+      cipher = std::move(key.cipher);
+      key_problem = key.problem;
+      open = true;
+      return fnKeyRepairText(key, system_dir);
+    } catch (const std::exception& error) {
+      const std::lock_guard<std::mutex> lock(mutex);
+      failure = std::string("The local database could not be opened: ") + error.what();
+      open_again = dynamic_cast<const EStoreUnreachable*>(&error) != nullptr;
+      throw;
+    }
   }
 
   const std::string system_dir;
   TArchivoLog& log;
   const std::unique_ptr<StoreBackend> backend;
+  HealthState health;  // whether the database answers
+  std::mutex opening;  // one opening at a time: an opening may make the key file
 
-  std::mutex mutex;  // guards the four members below
+  std::mutex mutex;  // guards the five members below
   std::string failure = "The local database is not open";
   std::unique_ptr<PasswordCipher> cipher;  // null when no key could be loaded
   std::string key_problem;                 // empty when the key is there and right
   bool open = false;
+  bool open_again = false;  // the opening found no database: the next operation tries again
 };
 
 struct ActiveRowCursor::State {
-  explicit State(AssignmentStore::Impl& impl)
-      : opener(impl.fnOpenedKey().fnOpener()), rows(impl.backend->fnOpenActiveRows()) {}
+  explicit State(AssignmentStore::Impl& store)
+      : impl(store), opener(impl.fnOpenedKey().fnOpener()), rows(impl.backend->fnOpenActiveRows()) {}
 
+  AssignmentStore::Impl& impl;
   PasswordOpener opener;
   std::unique_ptr<StoredRows> rows;
   std::string password;  // the current row's, opened
@@ -114,7 +174,7 @@ ActiveRowCursor::ActiveRowCursor(std::unique_ptr<State> state) : state_(std::mov
 ActiveRowCursor::~ActiveRowCursor() = default;
 
 bool ActiveRowCursor::fnNext(DriveAssignmentView& row) {
-  return fnGuarded([&] {
+  return state_->impl.fnGuarded([&] {
     std::string_view stored_password;
     if (!state_->rows->fnNext(row, stored_password)) return false;
     state_->opener.fnOpen(stored_password, state_->password);
@@ -124,7 +184,7 @@ bool ActiveRowCursor::fnNext(DriveAssignmentView& row) {
 }
 
 void ActiveRowCursor::fnRewind() {
-  fnGuarded([&] { state_->rows->fnRewind(); });
+  state_->impl.fnGuarded([&] { state_->rows->fnRewind(); });
 }
 
 AssignmentStore::AssignmentStore(std::string system_dir, TArchivoLog& log, std::uint64_t wal_limit)
@@ -137,22 +197,7 @@ AssignmentStore::~AssignmentStore() = default;
 
 std::string AssignmentStore::DatabasePath() const { return impl_->system_dir + kDatabaseFileName; }
 
-void AssignmentStore::fnActivarAlmacenamiento() {
-  std::string line;
-  std::string key_report;
-  try {
-    key_report = impl_->fnOpen();
-    line = impl_->backend->OpenedLine();
-  } catch (const std::exception& error) {
-    {
-      const std::lock_guard<std::mutex> lock(impl_->mutex);
-      impl_->failure = std::string("The local database could not be opened: ") + error.what();
-    }
-    line = fnErrorClassName(error) + " error raised, con mensaje : " + error.what();
-  }
-  // A log that cannot be written has nowhere to report it; the store's state stands.
-  if (impl_->log.fnTryAddToLog(line) && !key_report.empty()) impl_->log.fnTryAddToLog(key_report);
-}
+void AssignmentStore::fnActivarAlmacenamiento() { impl_->fnOpenAndLog(true); }
 
 std::vector<DriveAssignment> AssignmentStore::fnListActive() {
   const std::unique_ptr<ActiveRowCursor> cursor = fnOpenActiveRows();
@@ -162,21 +207,21 @@ std::vector<DriveAssignment> AssignmentStore::fnListActive() {
 }
 
 std::unique_ptr<ActiveRowCursor> AssignmentStore::fnOpenActiveRows() {
-  return fnGuarded([&] {
+  return impl_->fnGuarded([&] {
     return std::unique_ptr<ActiveRowCursor>(new ActiveRowCursor(std::make_unique<ActiveRowCursor::State>(*impl_)));
   });
 }
 
 void AssignmentStore::fnReadLogonRows(std::string_view user_name, const std::vector<std::string>& group_names,
                                       const LogonRowVisitor& visit) {
-  fnGuarded([&] {
+  impl_->fnGuarded([&] {
     impl_->fnOpenedKey();  // a store that is not open fails here
     impl_->backend->fnReadLogonRows(user_name, group_names, visit);
   });
 }
 
 void AssignmentStore::fnAddAssignment(const AssignmentValues& values) {
-  fnGuarded([&] {
+  impl_->fnGuarded([&] {
     impl_->backend->fnWrite(StoreWrite::kAdd, fnCheckValues(values, AssignmentChange::kAdd, impl_->fnOpenedKey()));
   });
 }
@@ -184,28 +229,28 @@ void AssignmentStore::fnAddAssignment(const AssignmentValues& values) {
 void AssignmentStore::fnUpdateAssignment(std::string_view netdriveid, const AssignmentValues& values) {
   AssignmentValues edit = values;
   edit.netdriveid = netdriveid;
-  fnGuarded([&] {
+  impl_->fnGuarded([&] {
     impl_->backend->fnWrite(StoreWrite::kUpdate, fnCheckValues(edit, AssignmentChange::kEdit, impl_->fnOpenedKey()));
   });
 }
 
 void AssignmentStore::fnDeleteAssignment(std::string_view netdriveid) {
   const std::int64_t id = fnParseInteger("netdriveid", netdriveid);
-  fnGuarded([&] {
+  impl_->fnGuarded([&] {
     impl_->fnOpenedKey();
     impl_->backend->fnWrite(StoreWrite::kDeleteOne, {{1, id}});
   });
 }
 
 void AssignmentStore::fnDeleteObject(std::string_view name) {
-  fnGuarded([&] {
+  impl_->fnGuarded([&] {
     impl_->fnOpenedKey();
     impl_->backend->fnWrite(StoreWrite::kDeleteObject, {{1, std::string(name)}});
   });
 }
 
 void AssignmentStore::fnClearStore() {
-  fnGuarded([&] {
+  impl_->fnGuarded([&] {
     impl_->fnOpenedKey();
     impl_->backend->fnWrite(StoreWrite::kClear, {});
   });

@@ -44,7 +44,7 @@ PostgresConnection::PostgresConnection(const std::string& conninfo) : connection
   if (PQstatus(connection_) != CONNECTION_OK) {
     const std::string message = fnOneLineMessage(PQerrorMessage(connection_));
     PQfinish(connection_);
-    throw EPostgresError(message);
+    throw EPostgresUnreachable(message);
   }
   // Notices (such as "relation already exists, skipping") are not errors and go nowhere.
   PQsetNoticeProcessor(connection_, [](void*, const char*) {}, nullptr);
@@ -58,10 +58,17 @@ PGresult* PostgresConnection::fnChecked(PGresult* result) {
   const std::string message =
       fnOneLineMessage(result != nullptr ? PQresultErrorMessage(result) : PQerrorMessage(connection_));
   PQclear(result);
-  throw EPostgresError(message.empty() ? fnOneLineMessage(PQerrorMessage(connection_)) : message);
+  const std::string text = message.empty() ? fnOneLineMessage(PQerrorMessage(connection_)) : message;
+  // A statement the server ended by closing the connection (a shutdown, a lost network) leaves it bad.
+  if (PQstatus(connection_) == CONNECTION_BAD) throw EPostgresUnreachable(text);
+  throw EPostgresError(text);
 }
 
-void PostgresConnection::fnExecute(const std::string& sql) { PQclear(fnChecked(PQexec(connection_, sql.c_str()))); }
+void PostgresConnection::fnExecute(const std::string& sql) { fnRun(sql); }
+
+PostgresResult PostgresConnection::fnRun(const std::string& sql) {
+  return PostgresResult(fnChecked(PQexec(connection_, sql.c_str())));
+}
 
 PostgresResult PostgresConnection::fnQuery(const std::string& sql, const std::vector<PostgresParameter>& parameters) {
   std::vector<Oid> types;

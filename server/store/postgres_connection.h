@@ -3,7 +3,8 @@
 // parameters sent apart from the statement's text. Every value goes and comes as text. A connection
 // and its results may be used by one thread at a time.
 //
-// Errors: every failing call throws EPostgresError carrying the server's or libpq's message.
+// Errors: every failing call throws, with the server's or libpq's message, EPostgresUnreachable when
+// the connection could not be made or has broken, else EPostgresError.
 
 #include <libpq-fe.h>
 
@@ -15,11 +16,18 @@
 #include <string_view>
 #include <vector>
 
+#include "server/store/store_backend.h"
+
 namespace tessary {
 
 class EPostgresError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+class EPostgresUnreachable : public EStoreUnreachable {
+ public:
+  using EStoreUnreachable::EStoreUnreachable;
 };
 
 // A parameter: an integer, a text, or NULL.
@@ -50,7 +58,7 @@ class PostgresResult {
 class PostgresConnection {
  public:
   // Connects with `conninfo` (a postgresql:// address or key=value words; what it leaves out comes
-  // from the libpq environment). Throws EPostgresError.
+  // from the libpq environment). Throws EPostgresUnreachable.
   explicit PostgresConnection(const std::string& conninfo);
   ~PostgresConnection();
   PostgresConnection(const PostgresConnection&) = delete;
@@ -58,6 +66,8 @@ class PostgresConnection {
 
   // Runs `sql`, which may hold several statements and no parameters.
   void fnExecute(const std::string& sql);
+  // As fnExecute, giving the result of the last statement.
+  PostgresResult fnRun(const std::string& sql);
   // Runs the one statement `sql` with `parameters` ($1, $2, ...).
   PostgresResult fnQuery(const std::string& sql, const std::vector<PostgresParameter>& parameters = {});
 

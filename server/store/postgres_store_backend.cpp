@@ -6,6 +6,8 @@
 
 #include "server/store/assignment_statements.h"
 #include "server/store/assignment_store.h"
+#include "server/store/group_rows_cache.h"
+#include "server/store/postgres_change_counter.h"
 #include "server/store/postgres_connection.h"
 #include "server/store/postgres_schema.h"
 
@@ -92,34 +94,43 @@ DriveAssignmentView fnViewRow(const PostgresResult& result, int row) {
   return view;
 }
 
-// Connections kept for the next reader: connecting costs more than a statement.
+// A reading connection with the group rows read on it.
+struct PostgresReader {
+  explicit PostgresReader(const std::string& conninfo) : connection(conninfo) {}
+
+  PostgresConnection connection;
+  GroupRowsCache group_rows;
+};
+
+// Reading connections kept for the next reader: connecting costs more than a statement, and each
+// keeps the group rows it has read. A connection that broke goes with its rows.
 class ConnectionPool {
  public:
   explicit ConnectionPool(std::string conninfo) : conninfo_(std::move(conninfo)) {}
 
   // An idle connection that still stands, or a new one.
-  std::unique_ptr<PostgresConnection> fnTake() {
+  std::unique_ptr<PostgresReader> fnTake() {
     for (;;) {
-      std::unique_ptr<PostgresConnection> connection;
+      std::unique_ptr<PostgresReader> reader;
       {
         const std::lock_guard<std::mutex> lock(mutex_);
         if (idle_.empty()) break;
-        connection = std::move(idle_.back());
+        reader = std::move(idle_.back());
         idle_.pop_back();
       }
-      if (connection->fniIdle()) return connection;
+      if (reader->connection.fniIdle()) return reader;
     }
-    return std::make_unique<PostgresConnection>(conninfo_);
+    return std::make_unique<PostgresReader>(conninfo_);
   }
 
   // A connection left inside a transaction (by an error) is ended; one that is broken is closed.
-  void fnGiveBack(std::unique_ptr<PostgresConnection> connection) noexcept {
-    if (!connection->fniIdle()) {
-      connection->fnRollBack();
-      if (!connection->fniIdle()) return;
+  void fnGiveBack(std::unique_ptr<PostgresReader> reader) noexcept {
+    if (!reader->connection.fniIdle()) {
+      reader->connection.fnRollBack();
+      if (!reader->connection.fniIdle()) return;
     }
     const std::lock_guard<std::mutex> lock(mutex_);
-    idle_.push_back(std::move(connection));
+    idle_.push_back(std::move(reader));
   }
 
   const std::string& Conninfo() const { return conninfo_; }
@@ -127,23 +138,24 @@ class ConnectionPool {
  private:
   const std::string conninfo_;
   std::mutex mutex_;  // guards idle_
-  std::vector<std::unique_ptr<PostgresConnection>> idle_;
+  std::vector<std::unique_ptr<PostgresReader>> idle_;
 };
 
 // A connection of the pool, given back when this ends.
 class PooledConnection {
  public:
-  explicit PooledConnection(ConnectionPool& pool) : pool_(pool), connection_(pool.fnTake()) {}
-  ~PooledConnection() { pool_.fnGiveBack(std::move(connection_)); }
+  explicit PooledConnection(ConnectionPool& pool) : pool_(pool), reader_(pool.fnTake()) {}
+  ~PooledConnection() { pool_.fnGiveBack(std::move(reader_)); }
   PooledConnection(const PooledConnection&) = delete;
   PooledConnection& operator=(const PooledConnection&) = delete;
 
-  PostgresConnection& operator*() { return *connection_; }
-  PostgresConnection* operator->() { return connection_.get(); }
+  PostgresConnection& operator*() { return reader_->connection; }
+  PostgresConnection* operator->() { return &reader_->connection; }
+  GroupRowsCache& GroupRows() { return reader_->group_rows; }
 
  private:
   ConnectionPool& pool_;
-  std::unique_ptr<PostgresConnection> connection_;
+  std::unique_ptr<PostgresReader> reader_;
 };
 
 // The active rows through a server-side cursor in one read-only transaction: the listing is fetched
@@ -208,7 +220,9 @@ class PostgresStoreBackend : public StoreBackend {
   void fnOpen() override {
     const std::lock_guard<std::mutex> lock(writer_mutex_);
     if (open_) return;
-    fnMakeOrCheckSchema(fnWriter(), fnConninfoForLog(readers_.Conninfo()));
+    const std::string location = fnConninfoForLog(readers_.Conninfo());
+    fnMakeOrCheckSchema(fnWriter(), location);
+    fnMakeOrCheckChangeCounter(fnWriter(), location);
     open_ = true;
   }
 
@@ -225,15 +239,30 @@ class PostgresStoreBackend : public StoreBackend {
   void fnReadLogonRows(std::string_view user_name, const std::vector<std::string>& group_names,
                        const LogonRowVisitor& visit) override {
     PooledConnection connection(readers_);
-    // One statement alone reads one view already; several need a transaction for it.
-    if (!group_names.empty()) connection->fnExecute(kBeginView);
+    // One statement alone reads one view already and needs no transaction. Several read in one,
+    // and a group's rows are read once per count of changes: later logons on this connection take
+    // them from its cache while no server or program has changed tlbNetDrive.
+    GroupRowsCache* cache = nullptr;
+    if (!group_names.empty()) {
+      if (const std::optional<std::int64_t> changes = fnBeginViewReadingChanges(*connection)) {
+        cache = &connection.GroupRows();
+        cache->fnUseVersion(*changes);
+      }
+    }
     const PostgresResult own = connection->fnQuery(
         fnStatements().select_by_user, {{PostgresParameter::Type::kText, std::string(user_name)}});
     for (int row = 0; row < own.Rows(); ++row) visit(fnViewRow(own, row), LogonRowSource::kOwn);
     for (const std::string& name : group_names) {
-      const PostgresResult group =
-          connection->fnQuery(fnStatements().select_active_by_group, {{PostgresParameter::Type::kText, name}});
-      for (int row = 0; row < group.Rows(); ++row) visit(fnViewRow(group, row), LogonRowSource::kGroup);
+      const std::vector<DriveAssignment>* rows = cache != nullptr ? cache->fnFind(name) : nullptr;
+      std::vector<DriveAssignment> read;
+      if (rows == nullptr) {
+        const PostgresResult group =
+            connection->fnQuery(fnStatements().select_active_by_group, {{PostgresParameter::Type::kText, name}});
+        for (int row = 0; row < group.Rows(); ++row) read.push_back(fnAssignmentOf(fnViewRow(group, row)));
+        rows = cache != nullptr && GroupRowsCache::fnKeeps(read.size()) ? &cache->fnKeep(name, std::move(read))
+                                                                         : &read;
+      }
+      for (const DriveAssignment& row : *rows) visit(fnViewOf(row), LogonRowSource::kGroup);
     }
     if (!group_names.empty()) connection->fnExecute("COMMIT");
   }

@@ -5,12 +5,13 @@
 // checks, the sealing of passwords, the log) stay in AssignmentStore and are not repeated here.
 //
 // Thread-safety: every operation may be called from any thread at any time; a StoredRows by one
-// thread at a time. Errors: every operation throws (any std::exception); the store reports them as
-// EStoreError. Nothing but fnOpen makes or changes the schema.
+// thread at a time. Errors: every operation throws (EStoreUnreachable or any other std::exception);
+// the store reports them as EStoreError. Nothing but fnOpen makes or changes the schema.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,6 +21,14 @@
 #include "protocol/drive_assignment.h"
 
 namespace tessary {
+
+// What a backend throws when its database cannot be reached at all: no connection could be made, or
+// the one in use broke. Anything else it throws is about the operation itself. The store logs the
+// database lost at the first and back at the next success (AssignmentStore).
+class EStoreUnreachable : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 // Where a row of a logon's reading comes from: the user's own rows, or those of one of its groups.
 enum class LogonRowSource { kOwn, kGroup };

@@ -3,9 +3,9 @@
 // or refuses the bind must leave a trace, once when it starts failing and once when it works again, never
 // once per request.
 
-#include <atomic>
-#include <mutex>
 #include <string>
+
+#include "system/health_state.h"
 
 namespace tessary {
 
@@ -31,8 +31,7 @@ class DirectoryHealth {
 
  private:
   DirectoryHealthReporter* const reporter_;
-  std::mutex mutex_;  // orders the changes of failing_ and their reports
-  std::atomic<bool> failing_{false};  // read without the lock on every call, so that success costs no lock
+  HealthState state_;
 };
 
 }  // namespace tessary
