@@ -3,7 +3,7 @@
 #include "console/core/console.h"
 #include "console/core/database_commands.h"
 #include "console/core/server_api.h"
-#include "console/core/server_name.h"
+#include "protocol/server_name.h"
 #include "system/errors.h"
 
 namespace tessary {

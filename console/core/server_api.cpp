@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "console/core/server_name.h"
+#include "protocol/server_name.h"
 #include "text/text_rules.h"
 
 namespace tessary {

@@ -14,7 +14,7 @@
 #include <exception>
 
 #include "console/core/console_settings.h"
-#include "console/core/server_name.h"
+#include "protocol/server_name.h"
 #include "console/core/window_rules.h"
 #include "console/qt/message_boxes.h"
 
