@@ -6,6 +6,7 @@
 
 #include "console/core/request_catalogue.h"
 #include "console/core/request_outcome.h"
+#include "protocol/server_name.h"
 
 namespace tessary {
 namespace {
