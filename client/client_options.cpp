@@ -1,8 +1,10 @@
 #include "client/client_options.h"
 
 #include <charconv>
+#include <optional>
 #include <string_view>
 
+#include "protocol/server_list.h"
 #include "text/text_rules.h"
 
 namespace tessary {
@@ -21,8 +23,8 @@ std::optional<std::chrono::milliseconds> ReadProbeBudget(std::string_view value)
 
 }  // namespace
 
-std::optional<TClientOptions> fnReadClientOptions(const std::vector<std::string>& arguments) {
-  TClientOptions options;
+TClientCommandLine fnReadCommandLine(const std::vector<std::string>& arguments) {
+  TClientCommandLine command;
   std::vector<std::string> servers;
   for (const std::string& argument : arguments) {
     const std::string text = fnTrim(argument);
@@ -32,15 +34,22 @@ std::optional<TClientOptions> fnReadClientOptions(const std::vector<std::string>
     }
     const std::string_view word = std::string_view(text).substr(1);
     if (word.size() < kProbeSwitch.size() || !fnEqualsIgnoreAsciiCase(word.substr(0, kProbeSwitch.size()), kProbeSwitch)) {
-      return std::nullopt;
+      return command;
     }
     const auto budget = ReadProbeBudget(word.substr(kProbeSwitch.size()));
-    if (!budget) return std::nullopt;
-    options.probeBudget = *budget;
+    if (!budget) return command;
+    command.options.probeBudget = *budget;
   }
-  if (servers.size() != 1) return std::nullopt;
-  options.sServer = servers.front();
-  return options;
+  if (servers.size() != 1) return command;
+  ServerList list = fnReadServerList(servers.front());
+  if (!list.error.empty()) {
+    command.kind = TClientCommandLine::TKind::kBadServerSetting;
+    command.sError = "The server argument \"" + servers.front() + "\" cannot be used: " + list.error;
+    return command;
+  }
+  command.kind = TClientCommandLine::TKind::kLogon;
+  command.options.servers = std::move(list.servers);
+  return command;
 }
 
 }  // namespace tessary

@@ -10,13 +10,20 @@
 namespace tessary {
 
 int fnRunClient(const std::vector<std::string>& arguments) {
-  const std::optional<TClientOptions> options = fnReadClientOptions(arguments);
-  if (!options) {
-    fnShowMessageBox(kAboutText, kAboutCaption, MessageKind::kInformation, MessageLine::kCaptionAndText);
-    return kExitDone;
+  const TClientCommandLine command = fnReadCommandLine(arguments);
+  switch (command.kind) {
+    case TClientCommandLine::TKind::kAbout:
+      fnShowMessageBox(kAboutText, kAboutCaption, MessageKind::kInformation, MessageLine::kCaptionAndText);
+      return kExitDone;
+    case TClientCommandLine::TKind::kBadServerSetting:
+      // Nothing is asked of any server: a list with one wrong entry is a logon script to mend.
+      fnShowMessageBox(command.sError, "TessaryCli", MessageKind::kError, MessageLine::kCaptionAndText);
+      return kExitFailed;
+    case TClientCommandLine::TKind::kLogon:
+      break;
   }
   try {
-    fnRunLogon(*options, fnGetUserName());
+    fnRunLogon(command.options, fnGetUserName());
     return kExitDone;
   } catch (const std::exception& error) {
     fnShowMessageBox(error.what(), "TessaryCli", MessageKind::kError, MessageLine::kCaptionAndText);

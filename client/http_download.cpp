@@ -1,14 +1,20 @@
 #include "client/http_download.h"
 
 #include "client/ansi_text.h"
-#include "system/http_get.h"
 
 namespace tessary {
 
 std::string fnHttpsDownload(const std::string& sUrl, TDownloadTimeouts timeouts) {
-  const HttpGetResult answer = fnHttpGet(sUrl, HttpGetOptions{.user_agent = "TessaryCli",
-                                                               .connect_timeout = timeouts.connect,
-                                                               .total_timeout = timeouts.whole});
+  return fnDownloadedText(fnDownload(sUrl, timeouts));
+}
+
+HttpGetResult fnDownload(const std::string& sUrl, TDownloadTimeouts timeouts) {
+  return fnHttpGet(sUrl, HttpGetOptions{.user_agent = "TessaryCli",
+                                        .connect_timeout = timeouts.connect,
+                                        .total_timeout = timeouts.whole});
+}
+
+std::string fnDownloadedText(const HttpGetResult& answer) {
   // The start of an answer that ran out of time could read as a shorter valid list, which would cost
   // the user the drives it leaves out. Any other failed transfer gives what arrived, often nothing.
   if (answer.outcome == HttpGetResult::Outcome::kTimedOut) return {};

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <string>
 
+#include "system/http_get.h"
+
 namespace tessary {
 
 // How long one download may take: to connect, and as a whole. A server that accepts and then says
@@ -17,5 +19,10 @@ struct TDownloadTimeouts {
 // whole and converted to the ANSI code page (fnUtf8ToAnsi); empty text when the server cannot be
 // reached, the URL not opened or a time-out ran out (a body cut short by the clock is no answer).
 std::string fnHttpsDownload(const std::string& sUrl, TDownloadTimeouts timeouts = {});
+
+// The same GET, with what became of it (fnHttpGet's result, the body as it came).
+HttpGetResult fnDownload(const std::string& sUrl, TDownloadTimeouts timeouts);
+// The text fnHttpsDownload gives for `answer`.
+std::string fnDownloadedText(const HttpGetResult& answer);
 
 }  // namespace tessary

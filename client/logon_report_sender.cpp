@@ -1,6 +1,7 @@
 #include "client/logon_report_sender.h"
 
 #include "client/ansi_text.h"
+#include "protocol/server_name.h"
 #include "protocol/url_text.h"
 #include "protocol/wire.h"
 #include "system/http_get.h"
@@ -34,7 +35,7 @@ LogonReport fnLogonReportOf(const std::vector<TDriveResult>& drives, const std::
 }
 
 std::string fnLogonReportUrl(const std::string& server, const LogonReport& report) {
-  return fnRequestUrl(server, kServerPort, kPathLogonReport) + "?" + fnLogonReportQuery(report, kMaxReportQueryLength);
+  return fnRequestUrl(fnUrlHost(server), kServerPort, kPathLogonReport) + "?" + fnLogonReportQuery(report, kMaxReportQueryLength);
 }
 
 void fnSendLogonReport(const std::string& server, const LogonReport& report, std::chrono::milliseconds timeout) {

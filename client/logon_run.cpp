@@ -5,12 +5,12 @@
 
 #include "client/connection_report.h"
 #include "client/drive_mapper.h"
-#include "client/http_download.h"
 #include "client/logon_plan.h"
 #include "client/logon_report_sender.h"
 #include "client/machine_name.h"
 #include "client/network_drive_list.h"
 #include "client/reachability_probe.h"
+#include "client/server_choice.h"
 #include "text/text_rules.h"
 
 namespace tessary {
@@ -18,13 +18,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
-
-// The download's time-outs, none reaching past `deadline`.
-TDownloadTimeouts TimeoutsWithin(Clock::time_point deadline) {
-  const milliseconds left = std::max(milliseconds(1), std::chrono::ceil<milliseconds>(deadline - Clock::now()));
-  const TDownloadTimeouts usual;
-  return TDownloadTimeouts{std::min(usual.connect, left), std::min(usual.whole, left)};
-}
 
 TProbeFindings ProbeServers(const std::vector<std::string>& paths, milliseconds budget, Clock::time_point deadline) {
   TProbeFindings findings;
@@ -39,8 +32,9 @@ TProbeFindings ProbeServers(const std::vector<std::string>& paths, milliseconds 
 TLogonRun fnRunLogon(const TClientOptions& options, const std::string& user) {
   const Clock::time_point deadline = Clock::now() + kRunBudget;
   TLogonRun run;
-  TQELNetworkDriveInt list(user, options.sServer);
-  list.fnLoadDrives(TimeoutsWithin(deadline));
+  const TListAnswer answer = fnAskServers(options.servers, user, deadline);
+  TQELNetworkDriveInt list(user, answer.sServer);
+  list.fnLoadAnswer(answer.sText);
   // Without the server's token nothing is touched: an unreachable server must not cost the user
   // the drives they have.
   run.bListValid = list.fniValid();
@@ -69,7 +63,7 @@ TLogonRun fnRunLogon(const TClientOptions& options, const std::string& user) {
   // The report gets what is left of the budget, and nothing once it is spent.
   const milliseconds left = std::chrono::floor<milliseconds>(deadline - Clock::now());
   if (left > milliseconds::zero()) {
-    fnSendLogonReport(options.sServer, fnLogonReportOf(run.drives, user, fnGetMachineName()), std::min(kReportTimeout, left));
+    fnSendLogonReport(answer.sServer, fnLogonReportOf(run.drives, user, fnGetMachineName()), std::min(kReportTimeout, left));
   }
   return run;
 }

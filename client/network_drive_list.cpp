@@ -5,6 +5,7 @@
 #include "client/ansi_text.h"
 #include "client/http_download.h"
 #include "protocol/client_drives.h"
+#include "protocol/server_name.h"
 #include "protocol/url_text.h"
 #include "protocol/wire.h"
 
@@ -14,7 +15,7 @@ TQELNetworkDriveInt::TQELNetworkDriveInt(std::string username, std::string serve
     : sUsername(std::move(username)), sServer(std::move(server)) {}
 
 std::string TQELNetworkDriveInt::fnUrl() const {
-  return fnRequestUrl(sServer, kServerPort, kPathDriveByUser, {{kKeyUserName, fnAnsiToUtf8(sUsername)}});
+  return fnRequestUrl(fnUrlHost(sServer), kServerPort, kPathDriveByUser, {{kKeyUserName, fnAnsiToUtf8(sUsername)}});
 }
 
 void TQELNetworkDriveInt::fnLoadDrives(TDownloadTimeouts timeouts) { fnLoadAnswer(fnHttpsDownload(fnUrl(), timeouts)); }

@@ -23,7 +23,7 @@ class TQELNetworkDriveInt {
   TQELNetworkDriveInt(std::string username, std::string server);
 
   // The request: "http://<server>:<kServerPort>/drivebyuser.html?username=<user>", the user's
-  // name percent-encoded as UTF-8.
+  // name percent-encoded as UTF-8, an IPv6 server in brackets (fnUrlHost).
   std::string fnUrl() const;
 
   // Asks the server (fnHttpsDownload of fnUrl, within `timeouts`) and reads its answer with fnLoadAnswer.

@@ -55,6 +55,9 @@ HttpGetResult fnHttpGet(const std::string& url, const HttpGetOptions& options) {
 
   const CURLcode code = curl_easy_perform(curl.get());
   result.outcome = OutcomeOf(code);
+  long request_size = 0;
+  curl_easy_getinfo(curl.get(), CURLINFO_REQUEST_SIZE, &request_size);
+  result.request_sent = request_size > 0;
   if (result.outcome == HttpGetResult::Outcome::kAnswered) {
     long status = 0;
     curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <wininet.h>
 
+#include <atomic>
 #include <memory>
 
 #include "system/wide_text_win32.h"
@@ -34,13 +35,15 @@ struct PendingCall {
 
   HANDLE completed = CreateEventA(nullptr, FALSE, FALSE, nullptr);
   INTERNET_ASYNC_RESULT result{};
+  std::atomic<bool> request_sent{false};  // the request has been written to the server: kept across calls
   char buffer[1024];
   DWORD received = 0;
 };
 
 void CALLBACK OnStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, DWORD) {
-  if (status != INTERNET_STATUS_REQUEST_COMPLETE) return;
   auto* call = reinterpret_cast<PendingCall*>(context);
+  if (status == INTERNET_STATUS_REQUEST_SENT) call->request_sent = true;
+  if (status != INTERNET_STATUS_REQUEST_COMPLETE) return;
   call->result = *static_cast<const INTERNET_ASYNC_RESULT*>(info);
   SetEvent(call->completed);
 }
@@ -146,7 +149,9 @@ HttpGetResult fnHttpGet(const std::string& url, const HttpGetOptions& options) {
   DWORD error = 0;
   call->fnArm();
   HINTERNET opened = InternetOpenUrlA(handles.root(), url.c_str(), nullptr, 0, flags, context);
-  switch (Await(opened != nullptr, *call, deadline, error)) {
+  const CallEnd opening = Await(opened != nullptr, *call, deadline, error);
+  result.request_sent = call->request_sent;
+  switch (opening) {
     case CallEnd::kExpired:
       return Abandon(std::move(result), handles, std::move(call));
     case CallEnd::kFailed:
@@ -166,6 +171,7 @@ HttpGetResult fnHttpGet(const std::string& url, const HttpGetOptions& options) {
     call->received = 0;
     const BOOL read = InternetReadFile(handles.url(), call->buffer, sizeof call->buffer, &call->received);
     const CallEnd end = Await(read, *call, deadline, error);
+    result.request_sent = true;  // an answer has begun
     if (end == CallEnd::kExpired) return Abandon(std::move(result), handles, std::move(call));
     if (end == CallEnd::kFailed) {
       result.outcome = HttpGetResult::Outcome::kBroken;

@@ -3,7 +3,7 @@
 #include "console/core/console.h"
 #include "console/core/database_commands.h"
 #include "console/core/server_api.h"
-#include "console/core/server_name.h"
+#include "protocol/server_list.h"
 #include "system/errors.h"
 
 namespace tessary {
@@ -47,9 +47,9 @@ CommandLine fnParseCommandLine(const std::vector<std::string>& arguments) {
     } else if (argument == "--server") {
       if (!has_value) return Usage("--server needs a host");
       if (command.server) return Usage("--server is given twice");
-      const std::optional<std::string> host = fnCheckServerName(arguments[++i]);
-      if (!host) return Usage("--server: \"" + arguments[i] + "\" is no host name, IPv4 or IPv6 address");
-      command.server = host;
+      const ServerList servers = fnReadServerList(arguments[++i]);
+      if (!servers.error.empty()) return Usage("--server: " + servers.error);
+      command.server = fnServerListText(servers.servers);
     } else {
       // Scheduled backups run this command line: a mistyped one must fail, never open a window.
       return Usage("unknown argument \"" + argument + "\"");
@@ -76,7 +76,8 @@ std::string fnUsageText() {
          "                  server are passed over\n"
          "  --clear         delete every assignment on the server\n"
          "  --server HOST   the server for this run (host name, IPv4 or IPv6 address) instead of the\n"
-         "                  one in the settings file; nothing is stored\n"
+         "                  one in the settings file; nothing is stored. Several servers of one store,\n"
+         "                  separated by commas (\"fs01,fs02\"), are tried in turn until one answers\n"
          "  --help          show this text\n"
          "\n"
          "Before --clear and --import the server's assignments are written to a timestamped backup\n"

@@ -17,7 +17,7 @@ struct CommandLine {
   enum class Mode { kWindow, kHelp, kExport, kImport, kClear };
   Mode mode = Mode::kWindow;
   std::string file;                  // of --export and --import
-  std::optional<std::string> server;  // --server: this run's server, instead of the settings' one
+  std::optional<std::string> server;  // --server: this run's server or servers, instead of the settings' one
   std::string error;                 // set when the arguments are not understood
 };
 

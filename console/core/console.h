@@ -70,6 +70,7 @@ class TConsole {
   const TDriveListOrder& ListOrder() const { return order_; }
   bool bServerConnected() const { return api_.bServerConnected(); }
   TServerApi& Api() { return api_; }
+  const TServerApi& Api() const { return api_; }
   // The rows of the last list answer that could not be read (the table lacks them).
   std::size_t UnreadableRows() const { return unreadable_rows_; }
   // True from a failed synchronisation until the next successful full one: the tree holds its fixed

@@ -20,7 +20,7 @@ class TConsoleSettings {
   // True when the settings file object could not be made (the box "Dont open INI file" was shown).
   bool Error() const;
 
-  // What the preferences' OK stores: `server_name` must have passed fnCheckServerName. Writes both
+  // What the preferences' OK stores: `server_name` must be what fnServerSettingToStore gives. Writes both
   // keys at once, into the console's own file (made, with its folder, when missing). A failed write
   // throws EInOutError "Unable to write to <path>".
   void fnApply(const std::string& server_name, int language);

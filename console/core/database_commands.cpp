@@ -1,7 +1,10 @@
 #include "console/core/database_commands.h"
 
+#include <algorithm>
 #include <set>
 #include <utility>
+
+#include "protocol/server_list.h"
 
 #include "system/errors.h"
 #include "system/file_contents.h"
@@ -97,9 +100,16 @@ ImportPlan TDatabaseCommands::fnReadImport(const std::string& path) {
   return ImportPlan{path, fnReadExportFile(*bytes)};
 }
 
+std::string TDatabaseCommands::ImportTarget() const {
+  // Of a list, the one server the lines go to; the servers share one store.
+  const std::string in_use = api_.ServerInUse();
+  const std::vector<std::string> servers = fnReadServerList(server_name_()).servers;
+  return std::find(servers.begin(), servers.end(), in_use) != servers.end() ? in_use : server_name_();
+}
+
 Question TDatabaseCommands::fnImportQuestion(const ImportPlan& plan) const {
   return {"Import data base", "\xC2\xBF" "Do you want import the " + Count(plan.lines.size(), "line", "lines") +
-                                  " of \"" + plan.path + "\" into the server \"" + server_name_() + "\"?"};
+                                  " of \"" + plan.path + "\" into the server \"" + ImportTarget() + "\"?"};
 }
 
 bool TDatabaseCommands::fnImport(const ImportPlan& plan) {

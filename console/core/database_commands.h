@@ -66,6 +66,9 @@ class TDatabaseCommands {
 
   TConsole& console_;
   TServerApi& api_;
+  // The server the import's question names: of a list, the one in use.
+  std::string ImportTarget() const;
+
   std::function<std::string()> server_name_;
   std::function<std::string()> backup_folder_;
 };

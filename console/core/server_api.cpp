@@ -1,8 +1,11 @@
 #include "console/core/server_api.h"
 
+#include <algorithm>
 #include <utility>
 
-#include "console/core/server_name.h"
+#include "protocol/server_list.h"
+#include "protocol/server_name.h"
+#include "system/server_failover.h"
 #include "text/text_rules.h"
 
 namespace tessary {
@@ -33,13 +36,25 @@ RequestResult TServerApi::Send(ServerRequest request, const std::function<std::s
   if (bSetsFlag) connected_ = false;
   RequestResult result;
   result.request = request;
-  const std::optional<std::string> name = fnCheckServerName(server_name_());
-  if (!name) {
+  const ServerList list = fnReadServerList(server_name_());
+  if (!list.error.empty()) {
     result.fault = RequestFault::kNoServerName;
     return result;
   }
-  const std::optional<HttpGetResult> answer =
-      cancel_.fniCancelled() ? std::nullopt : transport_->fnGet(url_for(fnUrlHost(*name)), cancel_);
+  const std::vector<std::string> order = AttemptOrder(list.servers);
+  const RequestKind kind = fniIsChange(request) ? RequestKind::kChange : RequestKind::kRead;
+  std::optional<HttpGetResult> answer;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const bool followed = i + 1 < order.size();
+    answer = cancel_.fniCancelled() ? std::nullopt
+                                    : transport_->fnGet(url_for(fnUrlHost(order[i])),
+                                                        followed ? kListedServerConnectTimeout : kConnectTimeout, cancel_);
+    if (answer && answer->outcome == HttpGetResult::Outcome::kAnswered) {
+      const std::lock_guard lock(in_use_mutex_);
+      in_use_ = order[i];
+    }
+    if (!answer || !followed || !fniTryNextServer(*answer, kind)) break;
+  }
   if (!answer) {
     result.fault = RequestFault::kCancelled;
     return result;
@@ -62,6 +77,19 @@ RequestResult TServerApi::Send(ServerRequest request, const std::function<std::s
   if (bSetsFlag) connected_ = true;
   if (fniIsChange(request)) result.fault = FaultOfChangeAnswer(result.body);
   return result;
+}
+
+std::string TServerApi::ServerInUse() const {
+  const std::lock_guard lock(in_use_mutex_);
+  return in_use_;
+}
+
+std::vector<std::string> TServerApi::AttemptOrder(const std::vector<std::string>& servers) const {
+  std::vector<std::string> order = servers;
+  const std::string in_use = ServerInUse();
+  const auto found = std::find(order.begin(), order.end(), in_use);
+  if (found != order.end()) std::rotate(order.begin(), found, order.end());
+  return order;
 }
 
 RequestResult TServerApi::fnReadAll() { return Send(ServerRequest::kReadAll, fnReadAllUrl); }

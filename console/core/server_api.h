@@ -6,8 +6,10 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/core/request_catalogue.h"
 #include "console/core/request_outcome.h"
@@ -18,11 +20,20 @@ namespace tessary {
 class TServerApi {
  public:
   // `server_name` is asked at every request, so a name changed in the preferences applies to the
-  // next one. Without a transport the real one (THttpTransport) is used.
+  // next one. It names one server or several of one store (fnReadServerList): a request goes to the
+  // server in use, and when that one cannot be reached (fniTryNextServer) on to the others, in the
+  // list's order after it and then from the top. The server that answers is then in use, until a
+  // request cannot reach it. A server with others left to try gets kListedServerConnectTimeout to
+  // accept the connection, the last one kConnectTimeout. Without a transport the real one
+  // (THttpTransport) is used.
   explicit TServerApi(std::function<std::string()> server_name, std::unique_ptr<TTransport> transport = nullptr);
 
   // Whether the most recent request completed with a success status (false before the first).
   bool bServerConnected() const { return connected_.load(); }
+
+  // The server that answered the most recent request that got an answer; empty before the first.
+  // Any thread.
+  std::string ServerInUse() const;
 
   // Any thread: ends the running request at once (it fails as cancelled), and fails every later
   // one unsent until fnAllowRequests. A front end calls fnAllowRequests before each command.
@@ -50,10 +61,15 @@ class TServerApi {
   RequestResult Send(ServerRequest request, const std::function<std::string(std::string_view host)>& url_for,
                      bool bSetsFlag = true);
 
+  // The servers of `servers` in the order a request tries them: the one in use first.
+  std::vector<std::string> AttemptOrder(const std::vector<std::string>& servers) const;
+
   std::function<std::string()> server_name_;
   std::unique_ptr<TTransport> transport_;
   TCancelSignal cancel_;
   std::atomic<bool> connected_{false};
+  mutable std::mutex in_use_mutex_;
+  std::string in_use_;
 };
 
 }  // namespace tessary

@@ -35,10 +35,10 @@ TCancelSignal::Watch::~Watch() {
   signal_.wake_ = nullptr;
 }
 
-THttpTransport::THttpTransport(std::chrono::milliseconds request_timeout)
-    : options_{"TessaryManager", kConnectTimeout, request_timeout} {}
+THttpTransport::THttpTransport(std::chrono::milliseconds request_timeout) : request_timeout_(request_timeout) {}
 
-std::optional<HttpGetResult> THttpTransport::fnGet(const std::string& url, TCancelSignal& cancel) {
+std::optional<HttpGetResult> THttpTransport::fnGet(const std::string& url, std::chrono::milliseconds connect_timeout,
+                                                   TCancelSignal& cancel) {
   // Shared with the request's thread, which may outlive this call when it is cancelled.
   struct Pending {
     std::mutex mutex;
@@ -56,7 +56,7 @@ std::optional<HttpGetResult> THttpTransport::fnGet(const std::string& url, TCanc
     const std::lock_guard lock(pending->mutex);
     if (pending->cancelled) return std::nullopt;
   }
-  std::thread([pending, url, options = options_] {
+  std::thread([pending, url, options = HttpGetOptions{"TessaryManager", connect_timeout, request_timeout_}] {
     HttpGetResult result = fnHttpGet(url, options);
     const std::lock_guard lock(pending->mutex);
     pending->result = std::move(result);

@@ -47,20 +47,23 @@ class TCancelSignal {
 class TTransport {
  public:
   virtual ~TTransport() = default;
-  // Sends GET `url` and waits for the whole answer; nullopt when `cancel` is given before or while
-  // it runs, which ends the wait at once.
-  virtual std::optional<HttpGetResult> fnGet(const std::string& url, TCancelSignal& cancel) = 0;
+  // Sends GET `url`, giving the server `connect_timeout` to accept the connection, and waits for
+  // the whole answer; nullopt when `cancel` is given before or while it runs, which ends the wait
+  // at once.
+  virtual std::optional<HttpGetResult> fnGet(const std::string& url, std::chrono::milliseconds connect_timeout,
+                                             TCancelSignal& cancel) = 0;
 };
 
-// The real transport: fnHttpGet with the console's time-outs. A cancelled request is left to end
-// on its own (within its time-out) while its caller goes on; its answer is dropped.
+// The real transport: fnHttpGet with the console's whole-request time-out. A cancelled request is
+// left to end on its own (within its time-out) while its caller goes on; its answer is dropped.
 class THttpTransport final : public TTransport {
  public:
   explicit THttpTransport(std::chrono::milliseconds request_timeout = kRequestTimeout);
-  std::optional<HttpGetResult> fnGet(const std::string& url, TCancelSignal& cancel) override;
+  std::optional<HttpGetResult> fnGet(const std::string& url, std::chrono::milliseconds connect_timeout,
+                                     TCancelSignal& cancel) override;
 
  private:
-  HttpGetOptions options_;
+  std::chrono::milliseconds request_timeout_;
 };
 
 }  // namespace tessary

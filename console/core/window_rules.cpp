@@ -1,6 +1,9 @@
 #include "console/core/window_rules.h"
 
+#include <algorithm>
+
 #include "console/core/help_topics.h"
+#include "protocol/server_list.h"
 
 namespace tessary {
 
@@ -37,7 +40,17 @@ std::optional<DriveFormPlan> fnDriveFormPlan(const TConsole& console, const Node
 }
 
 std::string fnStatusText(const std::string& server_name, const TConsole& console) {
-  std::string text = "Server: " + server_name;
+  const std::vector<std::string> servers = fnReadServerList(server_name).servers;
+  const std::string in_use = console.Api().ServerInUse();
+  const bool listed = std::find(servers.begin(), servers.end(), in_use) != servers.end();
+  std::string text = "Server: ";
+  if (servers.size() > 1 && listed) {
+    text += in_use + " (of " + fnServerListText(servers) + ")";
+  } else if (servers.size() > 1) {
+    text += fnServerListText(servers);
+  } else {
+    text += server_name;
+  }
   if (const std::optional<std::time_t> last = console.LastSynchronized()) {
     text += "    Last synchronized: " + fnMessageTimeText(*last);
   } else {
@@ -49,8 +62,16 @@ std::string fnStatusText(const std::string& server_name, const TConsole& console
 
 Refusal fnNotConnectedRefusal() { return {"Conneting", "No server connected!!"}; }
 
-Refusal fnBadServerNameRefusal() {
-  return {"Preferences", "The server must be a host name, an IPv4 address or an IPv6 address."};
+std::optional<std::string> fnServerSettingToStore(std::string_view typed) {
+  const ServerList list = fnReadServerList(typed);
+  if (!list.error.empty()) return std::nullopt;
+  return fnServerListText(list.servers);
+}
+
+Refusal fnBadServerNameRefusal(std::string_view typed) {
+  return {"Preferences",
+          "The server must be a host name, an IPv4 address or an IPv6 address, or several of them separated by "
+          "commas: " + fnReadServerList(typed).error + "."};
 }
 
 std::string fnHelpMissingText(std::optional<int> context) {

@@ -55,14 +55,18 @@ struct DriveFormPlan {
 std::optional<DriveFormPlan> fnDriveFormPlan(const TConsole& console, const NodeRef& node, std::string user_answer,
                                              std::optional<std::int64_t> editing_id);
 
-// The status line: the server, when the last synchronisation succeeded, whether the last request
-// got through.
+// The status line: the server (of a list, the one in use and the list, once one has answered), when
+// the last synchronisation succeeded, whether the last request got through.
 std::string fnStatusText(const std::string& server_name, const TConsole& console);
 
 // Adding a user or group from the directory while the last request failed.
 Refusal fnNotConnectedRefusal();
-// The preferences' OK with a server name that fnCheckServerName refuses.
-Refusal fnBadServerNameRefusal();
+// What the preferences' OK stores for the typed server setting: its servers (fnReadServerList) as
+// fnServerListText writes them; nullopt when the setting names no usable list.
+std::optional<std::string> fnServerSettingToStore(std::string_view typed);
+// The preferences' OK with a typed server setting that fnServerSettingToStore refuses: says what is
+// wrong with it.
+Refusal fnBadServerNameRefusal(std::string_view typed);
 
 // Shown where the export's file name is chosen: the file holds the connection passwords.
 inline constexpr const char* kExportPasswordNote =

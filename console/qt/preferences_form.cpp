@@ -14,7 +14,6 @@
 #include <exception>
 
 #include "console/core/console_settings.h"
-#include "console/core/server_name.h"
 #include "console/core/window_rules.h"
 #include "console/qt/message_boxes.h"
 
@@ -122,9 +121,10 @@ TPreferencesForm::TPreferencesForm(QWidget* owner, TConsoleSettings& settings) :
 }
 
 void TPreferencesForm::ButtonOKClick() {
-  const std::optional<std::string> server = fnCheckServerName(txtServerName_->text().toStdString());
+  const std::string typed = txtServerName_->text().toStdString();
+  const std::optional<std::string> server = fnServerSettingToStore(typed);
   if (!server) {
-    fnShowRefusal(this, fnBadServerNameRefusal());
+    fnShowRefusal(this, fnBadServerNameRefusal(typed));
     txtServerName_->setFocus();
     return;
   }

@@ -5,7 +5,6 @@
 #include <exception>
 
 #include "console/core/console_settings.h"
-#include "console/core/server_name.h"
 #include "console/core/window_rules.h"
 #include "console/win32/dialogs.h"
 #include "console/win32/resource.h"
@@ -50,9 +49,10 @@ void Initialise(HWND dialog, TConsoleSettings& settings) {
 }
 
 void Accept(HWND dialog, TConsoleSettings& settings) {
-  const std::optional<std::string> server = fnCheckServerName(ControlText(GetDlgItem(dialog, IDC_PREF_SERVER)));
+  const std::string typed = ControlText(GetDlgItem(dialog, IDC_PREF_SERVER));
+  const std::optional<std::string> server = fnServerSettingToStore(typed);
   if (!server) {
-    const Refusal refusal = fnBadServerNameRefusal();
+    const Refusal refusal = fnBadServerNameRefusal(typed);
     MessageBoxW(dialog, Wide(refusal.text).c_str(), Wide(refusal.caption).c_str(), MB_OK | MB_ICONERROR);
     TabCtrl_SetCurSel(GetDlgItem(dialog, IDC_PREF_TABS), 0);
     ShowPage(dialog, 0);

@@ -22,12 +22,14 @@
 #include "client/machine_name.h"
 #include "client/network_drive_list.h"
 #include "client/reachability_probe.h"
+#include "client/server_choice.h"
 #include "client/user_name.h"
 #include "drive_folder.h"
 #include "private_network.h"
 #include "protocol/logon_report.h"
 #include "protocol/url_text.h"
 #include "share_listener.h"
+#include "system/server_failover.h"
 #include "silent_server.h"
 #include "tests/prerequisite.h"
 
@@ -179,7 +181,7 @@ TEST_F(ClientProgram, DrivesOnServersThatDoNotAnswerAreNotAttempted) {
   }
 
   // What the run did with each drive, as it reports it.
-  const TLogonRun run = fnRunLogon(TClientOptions{"127.0.0.1", 300ms}, user);
+  const TLogonRun run = fnRunLogon(TClientOptions{{"127.0.0.1"}, 300ms}, user);
   EXPECT_TRUE(run.bListValid);
   const std::vector<std::pair<std::string, TDriveOutcome>> expected = {
       {"K", TDriveOutcome::kConnected},         {"L", TDriveOutcome::kServerUnreachable},
@@ -341,6 +343,66 @@ TEST_F(ClientProgram, ValuesARecordCannotCarryAreRefusedAndNeverReachTheClient) 
     at = log.find(" - " + line + "\r\n", at);
     ASSERT_NE(at, std::string::npos) << "missing, or out of order: " << line;
   }
+}
+
+// A list of servers is asked in its order until one answers: one that refuses, one whose connection
+// requests vanish, one that fails inside (5xx) or one that accepts and says nothing leave the list to
+// the next; a failure answer is that server's answer and the drives stay as they are.
+TEST_F(ClientProgram, TheServersOfTheListAreAskedInTurnUntilOneAnswers) {
+  const std::string user = fnGetUserName();
+  const std::string list = "VIDIRAZ2015|1;0;" + user + ";" + user + ";K;\\\\files\\k;0;;;1;0|";
+  const auto http = [](const std::string& status, const std::string& body) {
+    return "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" +
+           body;
+  };
+  const testing::TSilentServer answering(kServerPort, http("200 OK", list), SIZE_MAX, "127.0.0.1");
+  const testing::TBlackHoleShare vanishing("127.0.0.2", kServerPort);
+  // 127.0.0.3: nothing listens, the connection is refused.
+  const testing::TSilentServer failing(kServerPort, http("500 Internal Server Error", ""), SIZE_MAX, "127.0.0.4");
+  const testing::TSilentServer refusing(kServerPort, http("200 OK", ""), SIZE_MAX, "127.0.0.5");
+  const testing::TSilentServer hung(kServerPort, "", SIZE_MAX, "127.0.0.6");
+
+  const struct {
+    std::string servers;
+    bool connected;
+    std::chrono::milliseconds at_least;  // what the servers passed over cost
+  } cases[] = {
+      {"127.0.0.1, 127.0.0.3", true, 0ms},
+      {"127.0.0.3, 127.0.0.2, 127.0.0.4, 127.0.0.1", true, kListedServerConnectTimeout},
+      {"127.0.0.6 127.0.0.1", true, kListedServerAnswerTimeout},
+      {"127.0.0.5, 127.0.0.1", false, 0ms},
+      {"127.0.0.3, 127.0.0.4", false, 0ms},
+      // A lone server keeps the usual time to connect.
+      {"127.0.0.2", false, TDownloadTimeouts{}.connect},
+  };
+  for (const auto& c : cases) {
+    folder_.WriteConnections("M: \\\\old\\m\n");
+    const auto started = std::chrono::steady_clock::now();
+    const auto run = RunClient({c.servers, "/probe:0"});
+    const auto took = std::chrono::steady_clock::now() - started;
+
+    EXPECT_EQ(run.exitCode, kExitDone) << c.servers;
+    EXPECT_EQ(run.stderrText, "") << c.servers;
+    EXPECT_EQ(folder_.Connections(), c.connected ? "K: \\\\files\\k\n" : "M: \\\\old\\m\n") << c.servers;
+    EXPECT_GE(took, c.at_least) << c.servers;
+    // The report's wait (the answering stand-in keeps its connections open) and some slack.
+    EXPECT_LT(took, c.at_least + kReportTimeout + 2s) << c.servers;
+  }
+}
+
+// A wrong server argument asks nobody and says what is wrong.
+TEST_F(ClientProgram, AWrongServerListAsksNobody) {
+  const testing::TSilentServer hung(kServerPort, "", SIZE_MAX, "127.0.0.1");
+  folder_.WriteConnections("M: \\\\old\\m\n");
+
+  const auto started = std::chrono::steady_clock::now();
+  const auto run = RunClient({"127.0.0.1,,127.0.0.2"});
+
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 1s) << "the hung server was asked";
+  EXPECT_EQ(run.exitCode, kExitFailed);
+  EXPECT_EQ(run.stderrText,
+            "TessaryCli: The server argument \"127.0.0.1,,127.0.0.2\" cannot be used: an entry between commas is empty\n");
+  EXPECT_EQ(folder_.Connections(), "M: \\\\old\\m\n");
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 
 namespace tessary::testing {
 
-TSilentServer::TSilentServer(std::uint16_t port, std::string opening, std::size_t openings)
+TSilentServer::TSilentServer(std::uint16_t port, std::string opening, std::size_t openings, const std::string& address_text)
     : opening_(std::move(opening)), openings_(openings) {
   listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   const int reuse = 1;
@@ -20,9 +20,8 @@ TSilentServer::TSilentServer(std::uint16_t port, std::string opening, std::size_
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t length = sizeof address;
-  if (bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+  if (inet_pton(AF_INET, address_text.c_str(), &address.sin_addr) != 1 || bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
       listen(listener_, 16) != 0 || getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
       pipe2(stopPipe_, O_CLOEXEC) != 0) {
     close(listener_);

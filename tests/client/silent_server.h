@@ -8,13 +8,14 @@
 
 namespace tessary::testing {
 
-// A hung server as a client meets it: listens on 127.0.0.1:`port` (0: a free port), accepts every
+// A hung server as a client meets it: listens on `address`:`port` (0: a free port), accepts every
 // connection, sends it `opening` (possibly nothing) and then stays silent, keeping the connection
 // open until the object goes. Only the first `openings` connections get `opening`; later ones get
 // nothing, as a server that answered one request and hangs on the next.
 class TSilentServer {
  public:
-  TSilentServer(std::uint16_t port, std::string opening, std::size_t openings = SIZE_MAX);
+  TSilentServer(std::uint16_t port, std::string opening, std::size_t openings = SIZE_MAX,
+                const std::string& address = "127.0.0.1");
   ~TSilentServer();
   TSilentServer(const TSilentServer&) = delete;
   TSilentServer& operator=(const TSilentServer&) = delete;

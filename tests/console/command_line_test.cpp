@@ -27,6 +27,8 @@ TEST(CommandLine, ArgumentsAreReadOrRefused) {
       {{"--export", "a b.db"}, Mode::kExport, "a b.db", std::nullopt, false},
       {{"--server", " srv.example ", "--import", "x.db"}, Mode::kImport, "x.db", "srv.example", false},
       {{"--clear", "--server", "[::1]"}, Mode::kClear, "", "::1", false},
+      {{"--clear", "--server", "srv1,srv2 [::1]"}, Mode::kClear, "", "srv1, srv2, ::1", false},
+      {{"--clear", "--server", "srv1,,srv2"}, Mode::kWindow, "", std::nullopt, true},
       {{"--export"}, Mode::kWindow, "", std::nullopt, true},
       {{"--clear", "--export", "x"}, Mode::kWindow, "", std::nullopt, true},
       {{"--clear", "--bogus"}, Mode::kWindow, "", std::nullopt, true},
@@ -139,7 +141,8 @@ TEST_F(CommandLineTest, TheProgramRunsWithoutAWindow) {
   EXPECT_EQ(run({"--server", "127.0.0.1", "--export", file}, out, err), 0) << err;
   EXPECT_EQ(out, "Synchronize with server: OK\nExport: OK\n");
   EXPECT_EQ(fnReadExportFile(ReadFileBytes(file)).size(), 1u);
-  EXPECT_EQ(run({"--server", "127.0.0.1", "--clear"}, out, err), 0) << err;
+  // A list: the first server has no route from this network, the second answers.
+  EXPECT_EQ(run({"--server", "fd00::9,127.0.0.1", "--clear"}, out, err), 0) << err;
   EXPECT_NE(out.find("Backup before clear: " + dir_.dir() + "data/tessary/backup-"), std::string::npos) << out;
   EXPECT_TRUE(fnServerRecords().empty());
   // The settings name no server: without --server every request fails.

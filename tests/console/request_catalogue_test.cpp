@@ -6,7 +6,7 @@
 
 #include "console/core/request_catalogue.h"
 #include "console/core/request_outcome.h"
-#include "console/core/server_name.h"
+#include "protocol/server_name.h"
 
 namespace tessary {
 namespace {
@@ -102,41 +102,6 @@ TEST(RequestCatalogue, OutcomeWords) {
   EXPECT_EQ(fnOutcomeText(ServerRequest::kDeleteDrive, true), "Delete drive: OK");
   EXPECT_EQ(fnOutcomeText(ServerRequest::kDeleteObject, false), "Delete object: ERROR");
   EXPECT_EQ(fnOutcomeText(ServerRequest::kClearStore, true), "Clear Data Base: OK");
-}
-
-TEST(ServerName, AcceptsHostNamesAndAddressesOnly) {
-  struct Case {
-    std::string typed;
-    std::optional<std::string> accepted;
-  };
-  const std::vector<Case> cases = {
-      {" fs01 ", "fs01"},
-      {"fs01.corp.example.", "fs01.corp.example."},
-      {"192.168.1.20", "192.168.1.20"},
-      {"srv_01", "srv_01"},  // Windows machine names may hold "_"
-      {"srv_01.corp.example", "srv_01.corp.example"},
-      {"::1", "::1"},
-      {"[fe80::1:2]", "fe80::1:2"},
-      {"2001:db8::10.0.0.1", "2001:db8::10.0.0.1"},
-      {"1:2:3:4:5:6:7:8", "1:2:3:4:5:6:7:8"},
-      {"", std::nullopt},
-      {"   ", std::nullopt},
-      {"fs01:2561", std::nullopt},
-      {"fs01/getall.html?", std::nullopt},
-      {"user@fs01", std::nullopt},
-      {"fs 01", std::nullopt},
-      {"-fs01", std::nullopt},
-      {"fs01..corp", std::nullopt},
-      {"192.168.1.300", std::nullopt},
-      {"1:2:3:4:5:6:7:8:9", std::nullopt},
-      {"1::2::3", std::nullopt},
-      {"[fs01]", std::nullopt},
-      {std::string(64, 'a'), std::nullopt},
-      {"caf\xC3\xA9", std::nullopt},
-  };
-  for (const Case& each : cases) EXPECT_EQ(fnCheckServerName(each.typed), each.accepted) << "[" << each.typed << "]";
-  EXPECT_EQ(fnUrlHost("fe80::1"), "[fe80::1]");
-  EXPECT_EQ(fnUrlHost("fs01"), "fs01");
 }
 
 }  // namespace

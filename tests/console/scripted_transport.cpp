@@ -35,9 +35,16 @@ std::vector<std::string> TScriptedTransport::Urls() const {
   return urls_;
 }
 
-std::optional<HttpGetResult> TScriptedTransport::fnGet(const std::string& url, TCancelSignal& cancel) {
+std::vector<std::chrono::milliseconds> TScriptedTransport::ConnectTimeouts() const {
+  const std::lock_guard lock(mutex_);
+  return connect_timeouts_;
+}
+
+std::optional<HttpGetResult> TScriptedTransport::fnGet(const std::string& url, std::chrono::milliseconds connect_timeout,
+                                                       TCancelSignal& cancel) {
   std::unique_lock lock(mutex_);
   urls_.push_back(url);
+  connect_timeouts_.push_back(connect_timeout);
   if (answers_.empty()) {
     ADD_FAILURE() << "no answer scripted for " << url;
     return HttpGetResult{HttpGetResult::Outcome::kUnreachable, 0, "", "no answer scripted"};

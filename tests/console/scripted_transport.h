@@ -2,6 +2,7 @@
 // A transport for the console's core tests that only need answers: each request takes the next
 // scripted answer, or hangs until it is cancelled; the URLs sent are recorded.
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -25,15 +26,19 @@ class TScriptedTransport final : public TTransport {
   // Waits until a request hangs; false when none did within 10 s.
   bool fnWaitUntilHanging();
   std::vector<std::string> Urls() const;
+  // The time each request gave its server to accept the connection, in the order of Urls().
+  std::vector<std::chrono::milliseconds> ConnectTimeouts() const;
 
   // A request with no answer scripted fails the test and ends as an unreachable server.
-  std::optional<HttpGetResult> fnGet(const std::string& url, TCancelSignal& cancel) override;
+  std::optional<HttpGetResult> fnGet(const std::string& url, std::chrono::milliseconds connect_timeout,
+                                     TCancelSignal& cancel) override;
 
  private:
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<std::optional<HttpGetResult>> answers_;  // nullopt: hang
   std::vector<std::string> urls_;
+  std::vector<std::chrono::milliseconds> connect_timeouts_;
   bool hanging_ = false;
   bool cancelled_ = false;
 };

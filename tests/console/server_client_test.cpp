@@ -11,6 +11,8 @@
 #include "console/core/console.h"
 #include "console/core/database_commands.h"
 #include "console/core/server_api.h"
+#include "console/core/window_rules.h"
+#include "system/server_failover.h"
 #include "tests/console/scripted_transport.h"
 #include "tests/temp_dir.h"
 
@@ -112,9 +114,12 @@ TEST_F(ServerClientTest, EachAnswerIsJudgedAndItsFailureToldInWordsToActOn) {
 }
 
 TEST_F(ServerClientTest, AServerNameNoRequestCanGoToSendsNothing) {
-  server_ = "no such host";
-  const RequestResult result = api_->fnAddDrive({false, "ana", "K", "\\\\fs\\a", "", ""});
-  EXPECT_EQ(result.fault, RequestFault::kNoServerName);
+  // Blanks separate servers: "no such host" would be three of them.
+  for (const char* setting : {"no such host?", "", "fs01:2561", "fs01,,fs02", "fs01, fs02, fs01"}) {
+    server_ = setting;
+    const RequestResult result = api_->fnAddDrive({false, "ana", "K", "\\\\fs\\a", "", ""});
+    EXPECT_EQ(result.fault, RequestFault::kNoServerName) << setting;
+  }
   EXPECT_TRUE(transport_->Urls().empty());
   console_->fnLoadUsersAndGroups(true);
   EXPECT_EQ(Texts(), (std::vector<std::string>{
@@ -218,6 +223,81 @@ TEST_F(ServerClientTest, ACancelledImportSendsNoFurtherLine) {
   EXPECT_EQ(std::vector<std::string>(texts.end() - 3, texts.end()),
             (std::vector<std::string>{"Add drive: ERROR", "Cancelled; the server may have made the change",
                                       "Import: cancelled at line 2; the lines after it were not sent"}));
+}
+
+// A list of servers of one store: each request goes to the server in use first and, when that one
+// cannot be reached, on to the others in the list's order after it; the server that answers is then
+// in use. A change that may have reached a server is never sent to another.
+TEST_F(ServerClientTest, AListOfServersIsTriedInTurnAndTheOneThatAnsweredStaysInUse) {
+  using std::chrono::milliseconds;
+  const HttpGetResult refused = Failure(HttpGetResult::Outcome::kUnreachable, "Connection refused");
+  HttpGetResult lost_after_sending = Failure(HttpGetResult::Outcome::kTimedOut, "Operation timed out");
+  lost_after_sending.request_sent = true;
+  const HttpGetResult rows{HttpGetResult::Outcome::kAnswered, 200, "1;0;ana;ana;K;\\\\fs\\a;0;;;1;0|", ""};
+  const HttpGetResult done{HttpGetResult::Outcome::kAnswered, 200, kDone, ""};
+  const HttpGetResult failed{HttpGetResult::Outcome::kAnswered, 500, "", ""};
+  enum class Send { kReadAll, kDeleteDrive };
+  struct Step {
+    const char* what;
+    Send send;
+    std::vector<HttpGetResult> answers;  // one per server asked, in turn
+    std::vector<std::string> asked;      // the servers asked, in turn
+    RequestFault fault;
+    std::string in_use;  // afterwards
+  };
+  const milliseconds listed = kListedServerConnectTimeout;
+  const std::vector<Step> steps = {
+      {"the first that answers", Send::kReadAll, {refused, rows}, {"fs01", "fs02"}, RequestFault::kNone, "fs02"},
+      {"stays on it", Send::kDeleteDrive, {done}, {"fs02"}, RequestFault::kNone, "fs02"},
+      {"moves on when it cannot be reached", Send::kDeleteDrive, {refused, done}, {"fs02", "[fd00::3]"},
+       RequestFault::kNone, "fd00::3"},
+      {"a change that may have arrived is not sent again", Send::kDeleteDrive, {lost_after_sending}, {"[fd00::3]"},
+       RequestFault::kTimedOut, "fd00::3"},
+      {"a read is", Send::kReadAll, {lost_after_sending, rows}, {"[fd00::3]", "fs01"}, RequestFault::kNone, "fs01"},
+      {"a failure answer to a change is that server's", Send::kDeleteDrive, {failed}, {"fs01"},
+       RequestFault::kServerError, "fs01"},
+      {"a read that fails inside goes on", Send::kReadAll, {failed, rows}, {"fs01", "fs02"}, RequestFault::kNone, "fs02"},
+      {"none answers", Send::kReadAll, {refused, refused, refused}, {"fs02", "[fd00::3]", "fs01"},
+       RequestFault::kUnreachable, "fs02"},
+  };
+  server_ = "fs01, fs02 [fd00::3]";
+  std::size_t sent = 0;
+  for (const Step& step : steps) {
+    for (const HttpGetResult& answer : step.answers) transport_->fnAnswer(answer);
+    const RequestResult result = step.send == Send::kReadAll ? api_->fnReadAll() : api_->fnDeleteDrive("7");
+    EXPECT_EQ(result.fault, step.fault) << step.what;
+    EXPECT_EQ(result.fniDone(), step.fault == RequestFault::kNone) << step.what;
+    EXPECT_EQ(api_->ServerInUse(), step.in_use) << step.what;
+    const std::vector<std::string> urls = transport_->Urls();
+    const std::vector<milliseconds> timeouts = transport_->ConnectTimeouts();
+    ASSERT_EQ(urls.size(), sent + step.asked.size()) << step.what;
+    for (std::size_t i = 0; i < step.asked.size(); ++i) {
+      const std::string path = step.send == Send::kReadAll ? "/getall.html" : "/deldrive.html?id=7";
+      EXPECT_EQ(urls[sent + i], "http://" + step.asked[i] + ":2560" + path) << step.what;
+      // Only a server with others left to try gets the short time to connect.
+      const bool last_of_three = i + 1 == 3;
+      EXPECT_EQ(timeouts[sent + i], last_of_three ? kConnectTimeout : listed) << step.what << " " << i;
+    }
+    sent = urls.size();
+  }
+  // A new setting without the server in use starts from its top.
+  server_ = "fs03,fs01";
+  transport_->fnAnswer(rows);
+  EXPECT_TRUE(api_->fnReadAll().fniDone());
+  EXPECT_EQ(transport_->Urls().back(), "http://fs03:2560/getall.html");
+  EXPECT_EQ(api_->ServerInUse(), "fs03");
+}
+
+// The status line names the server in use among a list once one has answered.
+TEST_F(ServerClientTest, TheStatusLineNamesTheServerInUse) {
+  server_ = "fs01, fs02";
+  EXPECT_EQ(fnStatusText(server_, *console_), "Server: fs01, fs02    Not synchronized    Not connected");
+  transport_->fnAnswer(Failure(HttpGetResult::Outcome::kUnreachable, "Connection refused"));
+  transport_->fnAnswer(200, "");
+  console_->fnLoadUsersAndGroups(true);
+  EXPECT_EQ(fnStatusText(server_, *console_).substr(0, 40), "Server: fs02 (of fs01, fs02)    Last syn");
+  // A lone server is named as the setting holds it.
+  EXPECT_EQ(fnStatusText("fs02", *console_).substr(0, 23), "Server: fs02    Last sy");
 }
 
 }  // namespace

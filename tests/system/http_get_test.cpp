@@ -89,6 +89,7 @@ TEST(HttpGet, GivesStatusAndBodyOfAnyAnswer) {
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.body, c.body);
     EXPECT_EQ(result.error, "");
+    EXPECT_TRUE(result.request_sent);
   }
 }
 
@@ -111,6 +112,7 @@ TEST(HttpGet, RefusedConnectionIsUnreachable) {
   EXPECT_EQ(result.outcome, HttpGetResult::Outcome::kUnreachable);
   EXPECT_EQ(result.status, 0u);
   EXPECT_NE(result.error, "");
+  EXPECT_FALSE(result.request_sent) << "nothing can have been sent without a connection";
 }
 
 TEST(HttpGet, ServerThatNeverAnswersTimesOut) {
@@ -118,6 +120,8 @@ TEST(HttpGet, ServerThatNeverAnswersTimesOut) {
   const HttpGetResult result = fnHttpGet(silent.Url("/"), {"TessaryTest", 2s, 300ms});
   EXPECT_EQ(result.outcome, HttpGetResult::Outcome::kTimedOut);
   EXPECT_NE(result.error, "");
+  // The system took the connection and the request: the server may yet act on it.
+  EXPECT_TRUE(result.request_sent);
 }
 
 TEST(HttpGet, AnswerCutShortIsBroken) {
@@ -126,6 +130,7 @@ TEST(HttpGet, AnswerCutShortIsBroken) {
   EXPECT_EQ(result.outcome, HttpGetResult::Outcome::kBroken);
   EXPECT_EQ(result.body, "part");
   EXPECT_NE(result.error, "");
+  EXPECT_TRUE(result.request_sent);
 }
 
 }  // namespace

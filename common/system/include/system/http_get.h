@@ -29,6 +29,9 @@ struct HttpGetResult {
   unsigned status = 0;  // the HTTP status when answered, else 0
   std::string body;     // the answer's bytes as they came
   std::string error;    // what went wrong, for a log or a message; empty when answered
+  // Whether the request left for the server. False: no connection was made (or it failed before the
+  // request was written), so the server cannot have acted on it and it may go elsewhere.
+  bool request_sent = false;
 };
 
 // Sends GET `url` and waits for the whole answer. Never throws for a network failure: the outcome

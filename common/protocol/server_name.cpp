@@ -1,4 +1,4 @@
-#include "console/core/server_name.h"
+#include "protocol/server_name.h"
 
 #include <cctype>
 #include <cstddef>
