@@ -1,6 +1,7 @@
 #pragma once
 // One HTTP GET, as the logon client and the console send their requests. Windows: WinInet with the
-// system's proxy settings; Linux: libcurl. No retries, redirects not followed; credentials only as `negotiate` allows.
+// system's proxy settings; Linux: libcurl. No retries, redirects not followed; credentials only as
+// `negotiate` allows.
 
 #include <chrono>
 #include <string>
