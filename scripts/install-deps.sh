@@ -8,6 +8,7 @@ set -euo pipefail
 build_packages=(
   build-essential cmake ninja-build pkg-config
   libboost-dev libsqlite3-dev libpq-dev libssl-dev libldap-dev libsasl2-modules-gssapi-mit libcurl4-openssl-dev
+  libkrb5-dev  # GSS-API: the server verifies the Kerberos tickets of HTTP Negotiate
   libsystemd-dev
   fp-utils dpkg-dev file
   qt6-base-dev libchm-dev
