@@ -8,7 +8,8 @@ namespace tessary {
 std::string fnHttpsDownload(const std::string& sUrl, TDownloadTimeouts timeouts) {
   const HttpGetResult answer = fnHttpGet(sUrl, HttpGetOptions{.user_agent = "TessaryCli",
                                                                .connect_timeout = timeouts.connect,
-                                                               .total_timeout = timeouts.whole});
+                                                               .total_timeout = timeouts.whole,
+                                                               .negotiate = true});
   // The start of an answer that ran out of time could read as a shorter valid list, which would cost
   // the user the drives it leaves out. Any other failed transfer gives what arrived, often nothing.
   if (answer.outcome == HttpGetResult::Outcome::kTimedOut) return {};

@@ -23,6 +23,7 @@ namespace tessary {
 namespace {
 
 constexpr const char* kGroup = "Tessary Admins";
+constexpr const char* kGroupRefusal = "Not allowed: sign in with an account in Tessary Admins";
 // Tokens the stand-in acceptor knows; any other is refused as a bad token.
 constexpr const char* kAnaToken = "QU5BLXRpY2tldA==";
 constexpr const char* kBobToken = "Qk9CLXRpY2tldA==";
@@ -119,21 +120,21 @@ TEST_F(CallerAdmissionTest, AdministratorsOutsideTheAllowListNeedATicketOfAGroup
   const std::string ana = std::string("Negotiate ") + kAnaToken;
   const AdmissionCase cases[] = {
       {"127.0.0.1", "", 200, "", "1;0;ana;ana;K;\\\\fs\\ana;0;;;1;0|", ""},  // the machine itself, by address
-      {"10.0.0.5", "", 401, "Negotiate", kGroup, refused + "401 /getall.html (10.0.0.5): no Negotiate ticket"},
-      {"10.0.0.5", "Basic YW5hOnNlY3JldA==", 401, "Negotiate", kGroup,
+      {"10.0.0.5", "", 401, "Negotiate", kGroupRefusal, refused + "401 /getall.html (10.0.0.5): no Negotiate ticket"},
+      {"10.0.0.5", "Basic YW5hOnNlY3JldA==", 401, "Negotiate", kGroupRefusal,
        refused + "401 /getall.html (10.0.0.5): no Negotiate ticket"},
       {"10.0.0.5", ana, 200, std::string("Negotiate ") + kReplyToken, "1;0;ana;ana;K;\\\\fs\\ana;0;;;1;0|", ""},
       {"10.0.0.5", std::string("negotiate  ") + kAnaToken, 200, std::string("Negotiate ") + kReplyToken,
        "1;0;ana;ana;K;\\\\fs\\ana;0;;;1;0|", ""},
-      {"10.0.0.6", std::string("Negotiate ") + kBobToken, 403, "", kGroup,
+      {"10.0.0.6", std::string("Negotiate ") + kBobToken, 403, "", kGroupRefusal,
        refused + "403 /getall.html (10.0.0.6): bob@EXAMPLE.ORG is not a member of Tessary Admins"},
-      {"10.0.0.7", std::string("Negotiate ") + kExpiredToken, 401, "Negotiate", kGroup,
+      {"10.0.0.7", std::string("Negotiate ") + kExpiredToken, 401, "Negotiate", kGroupRefusal,
        refused + "401 /getall.html (10.0.0.7): ticket refused: Ticket expired"},
-      {"10.0.0.7", "Negotiate QUFBQQ==", 401, "Negotiate", kGroup,
+      {"10.0.0.7", "Negotiate QUFBQQ==", 401, "Negotiate", kGroupRefusal,
        refused + "401 /getall.html (10.0.0.7): ticket refused: Invalid token"},
-      {"10.0.0.7", "Negotiate", 401, "Negotiate", kGroup,
+      {"10.0.0.7", "Negotiate", 401, "Negotiate", kGroupRefusal,
        refused + "401 /getall.html (10.0.0.7): a malformed Negotiate header"},
-      {"10.0.0.7", "Negotiate " + std::string(kMaxNegotiateTokenLength + 1, 'A'), 401, "Negotiate", kGroup,
+      {"10.0.0.7", "Negotiate " + std::string(kMaxNegotiateTokenLength + 1, 'A'), 401, "Negotiate", kGroupRefusal,
        refused + "401 /getall.html (10.0.0.7): a Negotiate token longer than 48000 characters"},
       {"10.0.0.8", std::string("Negotiate ") + kBrokenDirectoryToken, 500, "", "",
        refused + "500 /getall.html (10.0.0.8): the groups of boom@EXAMPLE.ORG cannot be read: LDAP search failed"},

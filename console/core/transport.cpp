@@ -36,7 +36,7 @@ TCancelSignal::Watch::~Watch() {
 }
 
 THttpTransport::THttpTransport(std::chrono::milliseconds request_timeout)
-    : options_{"TessaryManager", kConnectTimeout, request_timeout} {}
+    : options_{"TessaryManager", kConnectTimeout, request_timeout, /*negotiate=*/true} {}
 
 std::optional<HttpGetResult> THttpTransport::fnGet(const std::string& url, TCancelSignal& cancel) {
   // Shared with the request's thread, which may outlive this call when it is cancelled.

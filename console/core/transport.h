@@ -52,7 +52,8 @@ class TTransport {
   virtual std::optional<HttpGetResult> fnGet(const std::string& url, TCancelSignal& cancel) = 0;
 };
 
-// The real transport: fnHttpGet with the console's time-outs. A cancelled request is left to end
+// The real transport: fnHttpGet with the console's time-outs, answering a server that asks for a
+// ticket with the signed-in user's (Negotiate). A cancelled request is left to end
 // on its own (within its time-out) while its caller goes on; its answer is dropped.
 class THttpTransport final : public TTransport {
  public:

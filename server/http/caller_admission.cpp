@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "directory/directory.h"
+#include "protocol/sign_in_refusal.h"
 #include "server/http/admin_allow_list.h"
 #include "server/http/change_audit.h"
 #include "server/http/negotiate_acceptor.h"
@@ -95,7 +96,7 @@ Membership fnMembership(std::string_view principal, const SignInRules& rules, co
 
 // An administrative refusal, naming the group to sign in with.
 HttpAnswer GroupRefusal(unsigned status, const SignInRules& rules) {
-  HttpAnswer answer{status, "text/plain", "utf-8", rules.admin_group};
+  HttpAnswer answer{status, "text/plain", "utf-8", fnSignInRefusalText(rules.admin_group)};
   if (status == 401) answer.www_authenticate = std::string(kNegotiate);
   return answer;
 }

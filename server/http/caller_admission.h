@@ -26,7 +26,7 @@ struct CallerAdmission {
 // request without a usable ticket (none, malformed, too long, bad, expired, replayed) gets status
 // 401 with "WWW-Authenticate: Negotiate", a ticket of a member of admin_group (its user's groups as
 // the directory lists them for logons) is admitted, any other ticket gets 403. Both refusals carry
-// the group's name as a text/plain body, for the console to tell whom to sign in as. A directory
+// fnSignInRefusalText of the group as a text/plain body, for the console to tell whom to sign in as. A directory
 // that cannot list the groups gives status 500 and an empty body.
 CallerAdmission fnAdmitAdministrator(const HttpRequest& request, std::string_view path,
                                      const HandlerContext& context);

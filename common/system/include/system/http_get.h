@@ -1,6 +1,6 @@
 #pragma once
 // One HTTP GET, as the logon client and the console send their requests. Windows: WinInet with the
-// system's proxy settings; Linux: libcurl. No retries, no credentials, redirects not followed.
+// system's proxy settings; Linux: libcurl. No retries, redirects not followed; credentials only as `negotiate` allows.
 
 #include <chrono>
 #include <string>
@@ -12,6 +12,10 @@ struct HttpGetOptions {
   // Zero: no limit of our own (the platform's defaults apply).
   std::chrono::milliseconds connect_timeout{0};  // to reach the server
   std::chrono::milliseconds total_timeout{0};    // for the whole exchange, connecting included
+  // Answers the server's "WWW-Authenticate: Negotiate" with the signed-in user's Kerberos ticket
+  // (Linux: the user's credential cache through libcurl's GSS-API; Windows: WinInet and the logon
+  // session). Off: no credentials are sent.
+  bool negotiate = false;
 };
 
 struct HttpGetResult {
