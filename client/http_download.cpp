@@ -11,7 +11,8 @@ std::string fnHttpsDownload(const std::string& sUrl, TDownloadTimeouts timeouts)
 HttpGetResult fnDownload(const std::string& sUrl, TDownloadTimeouts timeouts) {
   return fnHttpGet(sUrl, HttpGetOptions{.user_agent = "TessaryCli",
                                         .connect_timeout = timeouts.connect,
-                                        .total_timeout = timeouts.whole});
+                                        .total_timeout = timeouts.whole,
+                                        .negotiate = true});
 }
 
 std::string fnDownloadedText(const HttpGetResult& answer) {

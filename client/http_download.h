@@ -14,8 +14,8 @@ struct TDownloadTimeouts {
   std::chrono::milliseconds whole{30000};
 };
 
-// One HTTP GET of `sUrl` (fnHttpGet, agent "TessaryCli") with the system's proxy settings and no
-// retry or credentials of its own. Gives the body, whatever the status, decoded from UTF-8 as a
+// One HTTP GET of `sUrl` (fnHttpGet, agent "TessaryCli") with the system's proxy settings, no retry,
+// and the user's Kerberos ticket when the server asks for one (Negotiate). Gives the body, whatever the status, decoded from UTF-8 as a
 // whole and converted to the ANSI code page (fnUtf8ToAnsi); empty text when the server cannot be
 // reached, the URL not opened or a time-out ran out (a body cut short by the clock is no answer).
 std::string fnHttpsDownload(const std::string& sUrl, TDownloadTimeouts timeouts = {});

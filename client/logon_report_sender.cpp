@@ -40,7 +40,8 @@ std::string fnLogonReportUrl(const std::string& server, const LogonReport& repor
 
 void fnSendLogonReport(const std::string& server, const LogonReport& report, std::chrono::milliseconds timeout) {
   (void)fnHttpGet(fnLogonReportUrl(server, report),
-                  HttpGetOptions{.user_agent = "TessaryCli", .connect_timeout = timeout, .total_timeout = timeout});
+                  HttpGetOptions{.user_agent = "TessaryCli", .connect_timeout = timeout, .total_timeout = timeout,
+                                 .negotiate = true});
 }
 
 }  // namespace tessary

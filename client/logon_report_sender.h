@@ -27,7 +27,8 @@ LogonReport fnLogonReportOf(const std::vector<TDriveResult>& drives, const std::
 // at most kMaxReportQueryLength bytes.
 std::string fnLogonReportUrl(const std::string& server, const LogonReport& report);
 
-// Sends `report` to `server` (one GET, agent "TessaryCli") and gives up after `timeout`. The answer
+// Sends `report` to `server` (one GET, agent "TessaryCli", the user's ticket when the server asks
+// for one) and gives up after `timeout`. The answer
 // is not looked at: a server without the endpoint, one that refuses the report or says nothing
 // changes nothing for the logon. Never throws for a network failure.
 void fnSendLogonReport(const std::string& server, const LogonReport& report, std::chrono::milliseconds timeout);

@@ -19,8 +19,7 @@ build_packages=(
 test_packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev sqlite3 curl
   postgresql  # initdb and pg_ctl: the store tests start their own PostgreSQL servers
-  slapd ldap-utils openssl krb5-kdc krb5-admin-server
-  krb5-user  # kinit: the Wine tests put a user's ticket into a credential cache
+  slapd ldap-utils openssl krb5-kdc krb5-admin-server krb5-user  # krb5-user: kinit, for tickets in tests
   wine wine64 iproute2 util-linux
   nginx-light wrk
   libchm-bin lintian systemd adduser

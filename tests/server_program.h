@@ -43,21 +43,24 @@ class ServerProgramTest : public ::testing::Test {
 
   // Starts the program as a person would from a terminal (no service manager's environment) on
   // `system_dir` (ending in a separator), with its settings file "server.conf" and its directory
-  // settings "directory.conf" there and its standard error going to StderrFile().
+  // settings "directory.conf" there, the entries of environment_ besides, and its standard error
+  // going to StderrFile().
   void LaunchProgram(const std::string& system_dir) {
     const std::string folder = "TESSARY_SYSTEM_DIR=" + system_dir;
     const std::string settings = "TESSARY_SERVER_CONF=" + system_dir + "server.conf";
     const std::string directory = "TESSARY_DIRECTORY_CONF=" + system_dir + "directory.conf";
     const std::string stderr_file = StderrFile();
+    std::vector<char*> envp = {const_cast<char*>(folder.c_str()), const_cast<char*>(settings.c_str()),
+                               const_cast<char*>(directory.c_str())};
+    for (const std::string& entry : environment_) envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
     pid_ = ::fork();
     ASSERT_GE(pid_, 0);
     if (pid_ == 0) {
       const int error_output = ::open(stderr_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       if (error_output < 0 || ::dup2(error_output, STDERR_FILENO) < 0) ::_exit(126);
       char* const argv[] = {const_cast<char*>(TESSARY_SERVER_PROGRAM), nullptr};
-      char* const envp[] = {const_cast<char*>(folder.c_str()), const_cast<char*>(settings.c_str()),
-                            const_cast<char*>(directory.c_str()), nullptr};
-      ::execve(TESSARY_SERVER_PROGRAM, argv, envp);
+      ::execve(TESSARY_SERVER_PROGRAM, argv, envp.data());
       ::_exit(127);
     }
   }
@@ -118,6 +121,7 @@ class ServerProgramTest : public ::testing::Test {
 
   TempDir dir_;
   pid_t pid_ = -1;
+  std::vector<std::string> environment_;  // "NAME=value" entries the program gets besides its own
 };
 
 }  // namespace tessary

@@ -50,6 +50,12 @@ HttpGetResult fnHttpGet(const std::string& url, const HttpGetOptions& options) {
   if (options.total_timeout.count() > 0) {
     curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT_MS, static_cast<long>(options.total_timeout.count()));
   }
+  if (options.negotiate) {
+    // SPNEGO with the user's own ticket: an empty user name and password make libcurl take the
+    // credential cache rather than ask for a password.
+    curl_easy_setopt(curl.get(), CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_NEGOTIATE));
+    curl_easy_setopt(curl.get(), CURLOPT_USERPWD, ":");
+  }
   curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, AppendToBody);
   curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &result.body);
 

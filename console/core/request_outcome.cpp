@@ -1,5 +1,7 @@
 #include "console/core/request_outcome.h"
 
+#include "protocol/sign_in_refusal.h"
+
 namespace tessary {
 namespace {
 
@@ -60,7 +62,11 @@ std::string fnFaultText(const RequestResult& result) {
       text = "The connection broke before the whole answer arrived" + Detail(result);
       answer_lost = true;
       break;
+    case RequestFault::kNotSignedIn:
+      if (const auto group = fnSignInGroupOf(result.body)) return fnSignInRefusalText(*group);
+      return "Not allowed: sign in with a domain account the server accepts (Kerberos)";
     case RequestFault::kForbidden:
+      if (const auto group = fnSignInGroupOf(result.body)) return fnSignInRefusalText(*group);
       return change ? "The server refuses changes from this machine: see admin_allow"
                     : "The server refuses requests from this machine: see admin_allow";
     case RequestFault::kServerError:

@@ -19,7 +19,9 @@ enum class RequestFault {
   kUnreachable,   // refused, unknown host, no network
   kTimedOut,
   kBroken,        // the answer stopped part way
-  kForbidden,     // HTTP 403: the server's admin_allow leaves this machine out
+  kNotSignedIn,   // HTTP 401: the server wants a Kerberos ticket it accepts, and none was sent
+  kForbidden,     // HTTP 403: the server's admin_allow leaves this machine out, or the signed-in user
+                  // is no administrator
   kServerError,   // HTTP 5xx
   kOtherStatus,   // any other status but 2xx
   kNotDone,       // a change answered with an empty body: the server did not make it
@@ -46,7 +48,8 @@ std::optional<std::string> fnOutcomeText(ServerRequest request, bool succeeded);
 
 // The reason of a failed request, for the entry after its outcome entry; empty for a success. A
 // change whose answer was lost on the way (timed out, broken, cancelled) says that the server may
-// have made it.
+// have made it. A refusal (401, 403) whose body names the administrators' group
+// (protocol/sign_in_refusal.h) says "Not allowed: sign in with an account in <group>".
 std::string fnFaultText(const RequestResult& result);
 
 }  // namespace tessary

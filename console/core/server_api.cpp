@@ -15,6 +15,7 @@ constexpr const char* kReplacementCharacter = "\xEF\xBF\xBD";
 
 RequestFault FaultOfStatus(unsigned status) {
   if (status >= 200 && status <= 299) return RequestFault::kNone;
+  if (status == 401) return RequestFault::kNotSignedIn;
   if (status == 403) return RequestFault::kForbidden;
   if (status >= 500 && status <= 599) return RequestFault::kServerError;
   return RequestFault::kOtherStatus;

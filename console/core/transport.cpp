@@ -56,7 +56,8 @@ std::optional<HttpGetResult> THttpTransport::fnGet(const std::string& url, std::
     const std::lock_guard lock(pending->mutex);
     if (pending->cancelled) return std::nullopt;
   }
-  std::thread([pending, url, options = HttpGetOptions{"TessaryManager", connect_timeout, request_timeout_}] {
+  const HttpGetOptions options{"TessaryManager", connect_timeout, request_timeout_, /*negotiate=*/true};
+  std::thread([pending, url, options] {
     HttpGetResult result = fnHttpGet(url, options);
     const std::lock_guard lock(pending->mutex);
     pending->result = std::move(result);

@@ -54,8 +54,9 @@ class TTransport {
                                              TCancelSignal& cancel) = 0;
 };
 
-// The real transport: fnHttpGet with the console's whole-request time-out. A cancelled request is
-// left to end on its own (within its time-out) while its caller goes on; its answer is dropped.
+// The real transport: fnHttpGet with the console's whole-request time-out, answering a server that
+// asks for a ticket with the signed-in user's (Negotiate). A cancelled request is left to end on its
+// own (within its time-out) while its caller goes on; its answer is dropped.
 class THttpTransport final : public TTransport {
  public:
   explicit THttpTransport(std::chrono::milliseconds request_timeout = kRequestTimeout);

@@ -3,25 +3,28 @@
 #include "protocol/wire.h"
 
 namespace tessary {
-namespace {
 
-std::string fnQuotedForLog(std::string_view value) {
+std::string fnEscapedForLog(std::string_view text) {
   constexpr char kHexDigits[] = "0123456789ABCDEF";
-  std::string quoted = "\"";
-  for (const char c : value) {
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 32 || byte == 127 || c == '"' || c == '%') {
-      quoted += '%';
-      quoted += kHexDigits[byte >> 4];
-      quoted += kHexDigits[byte & 0xf];
+      escaped += '%';
+      escaped += kHexDigits[byte >> 4];
+      escaped += kHexDigits[byte & 0xf];
     } else {
-      quoted += c;
+      escaped += c;
     }
   }
-  return quoted + "\"";
+  return escaped;
 }
 
-}  // namespace
+std::string fnCallerText(std::string_view address, std::string_view principal) {
+  if (principal.empty()) return std::string(address);
+  return fnEscapedForLog(principal) + " (" + std::string(address) + ")";
+}
 
 std::string fnChangeAuditLine(std::string_view endpoint, std::string_view client, std::span<const std::string_view> keys,
                               const QueryParameters& query) {
@@ -33,7 +36,7 @@ std::string fnChangeAuditLine(std::string_view endpoint, std::string_view client
     if (key == kKeyOwnPassword) {
       line += value.empty() ? "none" : "given";
     } else {
-      line += fnQuotedForLog(value);
+      line.append("\"").append(fnEscapedForLog(value)).append("\"");
     }
   }
   return line;

@@ -28,6 +28,8 @@ struct HttpAnswer {
   std::string media_type;  // empty: the answer carries no Content-Type header
   std::string charset;
   std::string body;
+  // The value of a "WWW-Authenticate" header ("Negotiate" or "Negotiate <token>"); empty: none.
+  std::string www_authenticate;
   // When set, the body comes from `stream` instead, `stream_length` bytes in all, announced as the
   // Content-Length.
   std::shared_ptr<AnswerStream> stream;

@@ -13,12 +13,13 @@
 #include "protocol/logon_report.h"
 #include "protocol/record_text.h"
 #include "protocol/wire.h"
-#include "server/http/admin_allow_list.h"
 #include "server/http/active_list_stream.h"
+#include "server/http/caller_admission.h"
 #include "server/store/assignment_store.h"
 #include "server/http/change_audit.h"
 #include "server/http/drive_resolution.h"
 #include "server/http/report_rate_limit.h"
+#include "server/http/sign_in_rules.h"
 #include "server/store/logon_report_store.h"
 #include "server/http/value_rules.h"
 #include "system/archivo_log.h"
@@ -36,7 +37,6 @@ HttpAnswer HomePage() { return {200, "text/html", std::string(kDefaultCharset), 
 HttpAnswer NotServed() { return {}; }
 // The console must tell a store it could not read from an empty one.
 HttpAnswer ServerError() { return {500, "", "", ""}; }
-HttpAnswer Forbidden() { return {403, "", "", ""}; }
 
 // Endpoint actions. An error they raise becomes a Failed answer and a log line (see Dispatch).
 
@@ -123,7 +123,9 @@ HttpAnswer ServeGetAll(const QueryParameters&, const HandlerContext& context) {
   }
 }
 
-enum class Access { kAnyone, kAdministrators };
+// Who may call an endpoint: anyone; the user the request names (with logon_auth = negotiate, see
+// fnAdmitUser); the administrators.
+enum class Access { kAnyone, kNamedUser, kAdministrators };
 enum class Effect { kReads, kChanges };
 // What an endpoint's work may wait for: nothing but memory and reads of the local store file; the
 // directory as well (which may be another machine); or the disk's flush of a commit, or a long list.
@@ -156,7 +158,7 @@ constexpr std::string_view kObjectKey[] = {kKeyObject};
 constexpr Endpoint kEndpoints[] = {
     {kPathRoot, Access::kAnyone, ServeHomePage, RequestLane::kOther, Waits::kNever, HomePage},
     {kPathIndex, Access::kAnyone, ServeHomePage, RequestLane::kOther, Waits::kNever, HomePage},
-    {kPathDriveByUser, Access::kAnyone, ServeDriveByUser, RequestLane::kLogon, Waits::kOnDirectory, Failed},
+    {kPathDriveByUser, Access::kNamedUser, ServeDriveByUser, RequestLane::kLogon, Waits::kOnDirectory, Failed},
     {kPathAddDrive, Access::kAdministrators, ServeAddDrive, RequestLane::kOther, Waits::kLong, Failed,
      Effect::kChanges, kAssignmentKeys<AssignmentChange::kAdd>},
     {kPathEditDrive, Access::kAdministrators, ServeEditDrive, RequestLane::kOther, Waits::kLong, Failed,
@@ -168,26 +170,29 @@ constexpr Endpoint kEndpoints[] = {
     {kPathClearDb, Access::kAdministrators, ServeClearDb, RequestLane::kOther, Waits::kLong, Failed,
      Effect::kChanges},
     {kPathGetAll, Access::kAdministrators, ServeGetAll, RequestLane::kBulk, Waits::kLong, ServerError},
-    {kPathLogonReport, Access::kAnyone, ServeLogonReport, RequestLane::kOther, Waits::kLong, Failed},
+    {kPathLogonReport, Access::kNamedUser, ServeLogonReport, RequestLane::kOther, Waits::kLong, Failed},
     {kPathLogonReports, Access::kAdministrators, ServeLogonReports, RequestLane::kOther, Waits::kLong, ServerError},
 };
 
 HttpAnswer TooManyReports() { return {429, "", "", ""}; }
 
-bool fniAllowed(const Endpoint& endpoint, const HttpRequest& request, const HandlerContext& context) {
-  if (endpoint.access == Access::kAnyone) return true;
-  static const AdminAllowList kLoopbackOnly;
-  const AdminAllowList& allowed = context.admin_allow != nullptr ? *context.admin_allow : kLoopbackOnly;
-  return allowed.fniAllows(request.client_address);
+CallerAdmission fnAdmit(const Endpoint& endpoint, const HttpRequest& request, const HandlerContext& context) {
+  switch (endpoint.access) {
+    case Access::kAnyone:
+      break;
+    case Access::kNamedUser:
+      return fnAdmitUser(request, endpoint.path, request.parameters.fnValue(kKeyUserName), context);
+    case Access::kAdministrators:
+      return fnAdmitAdministrator(request, endpoint.path, context);
+  }
+  CallerAdmission anyone;
+  anyone.admitted = true;
+  return anyone;
 }
 
 HttpAnswer Dispatch(const Endpoint& endpoint, const HttpRequest& request, const HandlerContext& context) {
-  if (!fniAllowed(endpoint, request, context)) {
-    context.log.fnTryAddToLog(
-        "HTTP request refused: 403 " + std::string(endpoint.path) + " (" + request.client_address + ")",
-        TLogRepeats::kFold);
-    return Forbidden();
-  }
+  CallerAdmission caller = fnAdmit(endpoint, request, context);
+  if (!caller.admitted) return std::move(caller.refusal);
   if (endpoint.path == kPathLogonReport && context.report_limit != nullptr &&
       !context.report_limit->fniAdmit(request.client_address, ReportRateLimit::Clock::now())) {
     context.log.fnTryAddToLog("HTTP request refused: 429 " + std::string(endpoint.path) + " (" + request.client_address + ")",
@@ -208,8 +213,10 @@ HttpAnswer Dispatch(const Endpoint& endpoint, const HttpRequest& request, const 
   }
   // Outside the guard above: a change that is made is never answered as failed.
   if (endpoint.effect == Effect::kChanges) {
-    context.log.fnTryAddToLog(fnChangeAuditLine(name, request.client_address, endpoint.audited_keys, query));
+    context.log.fnTryAddToLog(
+        fnChangeAuditLine(name, fnCallerText(request.client_address, caller.principal), endpoint.audited_keys, query));
   }
+  answer.www_authenticate = std::move(caller.www_authenticate);
   return answer;
 }
 
@@ -231,9 +238,12 @@ HttpAnswer fnServeRequest(const HttpRequest& request, const RequestClass& reques
 RequestClass fnClassifyRequest(const HttpRequest& request, const HandlerContext& context) {
   const Endpoint* endpoint = fnFindEndpoint(request);
   if (endpoint == nullptr) return {RequestLane::kOther, NotServed(), /*may_wait=*/false};
+  // Verifying a ticket reads the keytab and writes the replay cache: never on the I/O thread.
+  const bool verifies_ticket = context.sign_in != nullptr && context.sign_in->fniNeedsTickets();
   const bool may_wait =
       endpoint->waits == Waits::kLong ||
-      (endpoint->waits == Waits::kOnDirectory && context.directory != nullptr && context.directory->fniMayWaitOnNetwork());
+      (endpoint->waits == Waits::kOnDirectory &&
+       (verifies_ticket || (context.directory != nullptr && context.directory->fniMayWaitOnNetwork())));
   return {endpoint->lane, endpoint->busy(), may_wait, endpoint};
 }
 

@@ -17,11 +17,13 @@ class Directory;
 class LogonReportStore;
 class ReportRateLimit;
 class TArchivoLog;
+struct SignInRules;
 
 // What the handler reaches: the store, the log, the directory with the machine's domain (directory
 // null: none, users get their own drives only), and who may use the administrative endpoints (null:
 // the machine itself only), and where logon reports go and how often one address may send them (either
-// null: logonreport is refused as failed, logonreports answers status 500).
+// null: logonreport is refused as failed, logonreports answers status 500), and how callers prove who
+// they are beyond their address (null: they do not; see caller_admission.h).
 struct HandlerContext {
   AssignmentStore& store;
   TArchivoLog& log;
@@ -30,12 +32,13 @@ struct HandlerContext {
   const AdminAllowList* admin_allow = nullptr;
   LogonReportStore* reports = nullptr;
   ReportRateLimit* report_limit = nullptr;
+  const SignInRules* sign_in = nullptr;
 };
 
 // How the listener schedules `request`, and the endpoint it names (none for any method but GET or a
 // path that is no endpoint). Answered at once on the thread that read it: what needs no more than
 // memory and the store's file (the home page, unknown paths, drivebyuser when the context's directory
-// is none or never waits on the network). The rest waits for a worker: logon lookups (drivebyuser)
+// is none or never waits on the network, and no ticket is to be verified). The rest waits for a worker: logon lookups (drivebyuser)
 // ahead of everything else, getall in the bulk lane, the rest in between; when too many requests wait
 // already, it gets the endpoint's failure answer (for drivebyuser the empty Failed answer, so the
 // client leaves the drives alone; for getall status 500).
@@ -45,9 +48,11 @@ RequestClass fnClassifyRequest(const HttpRequest& request, const HandlerContext&
 // requests for the home page, drivebyuser, adddrive, editdrive, deldrive, delobject, cleardb,
 // getall, logonreport and logonreports (".html" paths); with no endpoint, an empty answer without media type. A changing request
 // answers the done token and logs the change (change_audit.h), or on failure answers an empty body
-// and logs "<endpoint>.html <message>". The administrative endpoints (all but the home page and
-// drivebyuser) answer a client the allow list does not name with status 403 and an empty body,
-// logging "HTTP request refused: 403 <path> (<address>)". getall's body is streamed (see
+// and logs "<endpoint>.html <message>"; its log line names the caller as fnCallerText does. Who may
+// call: the administrative endpoints (all but the home page, drivebyuser and logonreport) admit
+// callers as fnAdmitAdministrator does, drivebyuser and logonreport as fnAdmitUser does for the user
+// they name (caller_admission.h); a refusal is answered as that says, an admitted ticket's reply
+// token goes out in "WWW-Authenticate: Negotiate <token>". getall's body is streamed (see
 // ActiveListStream); a store that cannot be read before its first byte answers status 500 with an
 // empty body and logs "ERROR!! <message>". logonreport, open to every client, stores the report
 // (logon_report.h) with the server's time and answers the done token; values the rules refuse, or a

@@ -16,6 +16,9 @@ struct HttpRequest {
   // The client's IP address as text, an IPv4-mapped IPv6 address in its IPv4 form; set by the
   // listener, not by fnParseRequest.
   std::string client_address;
+  // The value of the request's Authorization header (several are joined by ", "); empty when it
+  // has none. Set by the listener.
+  std::string authorization;
 };
 
 // Normalises a request line's method and target (as sent: "/path?query").

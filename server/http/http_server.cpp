@@ -105,6 +105,9 @@ std::string HeadOf(const HttpAnswer& answer, std::uint64_t body_length) {
     answer.AppendContentType(head);
     head.append("\r\n");
   }
+  if (!answer.www_authenticate.empty()) {
+    head.append("WWW-Authenticate: ").append(answer.www_authenticate).append("\r\n");
+  }
   head.append("Connection: close\r\nContent-Length: ").append(std::to_string(body_length)).append("\r\n\r\n");
   return head;
 }
@@ -538,6 +541,11 @@ class HttpServer::Impl {
   HttpRequest Parse(const http::request<http::string_body>& message, const Connection& connection) {
     HttpRequest request = fnParseRequest(StdView(message.method_string()), StdView(message.target()));
     request.client_address = connection.address;
+    const auto [first, last] = message.equal_range(http::field::authorization);
+    for (auto field = first; field != last; ++field) {
+      if (!request.authorization.empty()) request.authorization.append(", ");
+      request.authorization.append(StdView(field->value()));
+    }
     return request;
   }
 

@@ -25,6 +25,14 @@ ServerSetting fnReadLogonReportDaysSetting() { return fnReadServerKey("logon_rep
 
 ServerSetting fnReadStoreSetting() { return fnReadServerKey("store"); }
 
+ServerSetting fnReadAdminAuthSetting() { return fnReadServerKey("admin_auth"); }
+
+ServerSetting fnReadAdminGroupSetting() { return fnReadServerKey("admin_group"); }
+
+ServerSetting fnReadLogonAuthSetting() { return fnReadServerKey("logon_auth"); }
+
+ServerSetting fnReadKeytabSetting() { return fnReadServerKey("keytab"); }
+
 std::string fnDirectorySettingsSource() { return fnDirectorySettingsPath(); }
 
 }  // namespace tessary

@@ -51,6 +51,14 @@ ServerSetting fnReadLogonReportDaysSetting() { return fnReadParameter("LogonRepo
 
 ServerSetting fnReadStoreSetting() { return fnReadParameter("Store"); }
 
+ServerSetting fnReadAdminAuthSetting() { return fnReadParameter("AdminAuth"); }
+
+ServerSetting fnReadAdminGroupSetting() { return fnReadParameter("AdminGroup"); }
+
+ServerSetting fnReadLogonAuthSetting() { return fnReadParameter("LogonAuth"); }
+
+ServerSetting fnReadKeytabSetting() { return {"", "the service's account"}; }
+
 std::string fnDirectorySettingsSource() { return "the machine's domain (ADSI)"; }
 
 }  // namespace tessary

@@ -7,6 +7,7 @@
 
 #include "directory/directory.h"
 #include "directory/host_info.h"
+#include "server/http/negotiate_acceptor.h"
 #include "server/http/report_rate_limit.h"
 #include "server/store/assignment_store.h"
 #include "server/store/logon_report_store.h"
@@ -14,6 +15,7 @@
 #include "server/http/http_server.h"
 #include "server/service/server_settings.h"
 #include "server/service/service_host.h"
+#include "server/service/sign_in_settings.h"
 #include "system/archivo_log.h"
 #include "system/errors.h"
 #include "system/windows_dir.h"
@@ -53,6 +55,7 @@ void TSrvTessarySrv::ServiceStart() {
   store_->fnActivarAlmacenamiento();
   fnActivarDirectorio();
   fnLoadAdminAllowList();
+  fnActivarSignIn();
   fnActivarInformes();
   fnActivarHTTP();
 }
@@ -122,6 +125,25 @@ void TSrvTessarySrv::fnLoadAdminAllowList() {
   log_->fnTryAddToLog("Administration allowed from: " + admin_allow_.Text());
 }
 
+void TSrvTessarySrv::fnActivarSignIn() {
+  try {
+    SignInSettings settings = fnReadSignInSettings();
+    if (settings.rules.fniNeedsTickets()) {
+      acceptor_ = fnMakeNegotiateAcceptor(settings.keytab);
+      settings.rules.acceptor = acceptor_.get();
+    }
+    sign_in_ = std::move(settings.rules);
+  } catch (const std::exception& error) {
+    log_->fnTryAddToLog(fnErrorClassName(error) + " error raised, con mensaje : " + error.what() +
+                        "; the service does not start");
+    throw;
+  }
+  if (sign_in_.admin_auth == AdminAuth::kNegotiate) {
+    log_->fnTryAddToLog("Administrators elsewhere sign in with Kerberos: members of " + sign_in_.admin_group);
+  }
+  if (sign_in_.logon_auth == LogonAuth::kNegotiate) log_->fnTryAddToLog("Logons sign in with Kerberos");
+}
+
 void TSrvTessarySrv::fnActivarInformes() {
   int days = kDefaultReportDays;
   try {
@@ -146,7 +168,7 @@ void TSrvTessarySrv::fnActivarInformes() {
 
 void TSrvTessarySrv::fnActivarHTTP() {
   handler_context_.emplace(HandlerContext{*store_, *log_, directory_.get(), domain_, &admin_allow_, reports_.get(),
-                                          report_limit_.get()});
+                                          report_limit_.get(), &sign_in_});
   auto server = std::make_unique<HttpServer>(
       [this](const HttpRequest& request, const RequestClass& request_class) {
         return fnServeRequest(request, request_class, *handler_context_);

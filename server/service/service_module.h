@@ -11,6 +11,7 @@
 #include "protocol/wire.h"
 #include "server/http/admin_allow_list.h"
 #include "server/http/http_handler.h"
+#include "server/http/sign_in_rules.h"
 
 namespace tessary {
 
@@ -18,6 +19,7 @@ class AssignmentStore;
 class Directory;
 class HttpServer;
 class LogonReportStore;
+class NegotiateAcceptor;
 class ReportTable;
 class ReportRateLimit;
 class TArchivoLog;
@@ -42,7 +44,8 @@ class TSrvTessarySrv final : private DirectoryHealthReporter {
   // line "Windows: <system folder>"; the store; the directory; the administrators' addresses; the
   // HTTP interface. A store failure is logged and the start goes on without the store. A log that
   // cannot be written costs its lines, never the start (the log reports it, see TArchivoLog). When
-  // the HTTP interface cannot listen, that is logged and the start throws.
+  // the sign-in settings cannot be used, or the HTTP interface cannot listen, that is logged and the
+  // start throws.
   void ServiceStart();
 
   // Switches the HTTP interface off (requests already running finish first), logs "Parando servicio"
@@ -64,6 +67,11 @@ class TSrvTessarySrv final : private DirectoryHealthReporter {
   // them when there are any. A setting that cannot be read or used is logged, and the machine's own
   // addresses stay the only ones.
   void fnLoadAdminAllowList();
+  // Reads how administrators and logons sign in (sign_in_settings.h) and, when either asks for
+  // tickets, makes the acceptor from the keytab; logs what is in force. Settings that cannot be used
+  // (a value it does not know, negotiate without a group, a keytab that cannot be read) are logged
+  // and thrown: a server that would take anybody, or nobody, for an administrator must not start.
+  void fnActivarSignIn();
   // Makes the keeper of logon reports with the retention of the settings (logon_report_days, else
   // kDefaultReportDays; a value that is no whole number from 1 to 3650 is logged and the default used)
   // and the reports' rate limit.
@@ -87,6 +95,8 @@ class TSrvTessarySrv final : private DirectoryHealthReporter {
   std::unique_ptr<AssignmentStore> store_;
   std::unique_ptr<Directory> directory_;  // where users' groups come from
   AdminAllowList admin_allow_;
+  std::unique_ptr<NegotiateAcceptor> acceptor_;  // verifies tickets; null when no rule asks for them
+  SignInRules sign_in_;
   std::unique_ptr<ReportTable> report_table_;  // the store's, until fnActivarInformes takes it
   std::unique_ptr<LogonReportStore> reports_;
   std::unique_ptr<ReportRateLimit> report_limit_;

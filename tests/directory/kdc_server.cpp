@@ -74,6 +74,20 @@ std::string KdcServer::ClientAuthzId() const {
   return std::string("uid=") + kClient + ",cn=test.example,cn=gssapi,cn=auth";
 }
 
+void KdcServer::AddPrincipal(const std::string& principal, const std::string& keytab) {
+  Admin("addprinc -randkey " + principal);
+  Admin("ktadd -k " + keytab + " " + principal);
+}
+
+void KdcServer::GetTicket(const std::string& principal, const std::string& keytab, const std::string& cache,
+                          const std::string& lifetime) {
+  const std::string log_file = folder_ + "/kinit.log";
+  if (RunProgram({"/usr/bin/kinit", "-l", lifetime, "-k", "-t", keytab, "-c", "FILE:" + cache, principal}, log_file) !=
+      0) {
+    throw std::runtime_error("kinit " + principal + " failed: " + ReadFile(log_file));
+  }
+}
+
 void KdcServer::Admin(const std::string& query) {
   const std::string log_file = folder_ + "/kadmin.log";
   if (RunProgram({"/usr/sbin/kadmin.local", "-q", query}, log_file) != 0) {

@@ -29,6 +29,17 @@ class KdcServer {
   // The identity slapd gives a client bound with kClient's key.
   std::string ClientAuthzId() const;
 
+  // The realm's settings file (KRB5_CONFIG) and the folder that holds it.
+  std::string ConfigFile() const { return folder_ + "/krb5.conf"; }
+  const std::string& Folder() const { return folder_; }
+  // Adds `principal` ("alice", "HTTP/host") with a random key, written to `keytab` (added to the
+  // keys already there).
+  void AddPrincipal(const std::string& principal, const std::string& keytab);
+  // Puts a ticket-granting ticket of `principal` into the credential cache file `cache`, got with
+  // its key from `keytab`, valid for `lifetime` ("10h", "3s"). Throws when kinit fails.
+  void GetTicket(const std::string& principal, const std::string& keytab, const std::string& cache,
+                 const std::string& lifetime = "10h");
+
  private:
   void Admin(const std::string& query);
 

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -18,6 +19,7 @@ namespace tessary::test {
 namespace {
 
 namespace fs = std::filesystem;
+
 
 constexpr const char* kSlapd = "/usr/sbin/slapd";
 
@@ -41,9 +43,22 @@ std::string DatabaseConfig(const std::string& suffix, const std::string& admin_d
   return config.str();
 }
 
+// Whether the server can drop root's rights for the account nobody: as root, unless this process runs
+// in a user namespace of a test's own that maps no account but its own.
+bool fniMayBecomeNobody() {
+  if (::geteuid() != 0) return false;
+  constexpr unsigned long kNobody = 65534;
+  std::ifstream map("/proc/self/uid_map");
+  unsigned long inside = 0, outside = 0, count = 0;
+  while (map >> inside >> outside >> count) {
+    if (kNobody >= inside && kNobody - inside < count) return true;
+  }
+  return false;
+}
+
 // Hands the folder to the unprivileged account slapd runs as when the tests run as root.
 void GiveToServerAccount(const std::string& folder) {
-  if (::geteuid() != 0) return;
+  if (!fniMayBecomeNobody()) return;
   const passwd* user = ::getpwnam("nobody");
   const group* group_entry = ::getgrnam("nogroup");
   if (!user || !group_entry) throw std::runtime_error("no account nobody:nogroup");
@@ -145,7 +160,7 @@ void SlapdServer::Start() {
   const std::string log_file = folder_ + "/slapd.log";
   const std::string debug_level = log_connections_ ? "stats" : "0";
   std::vector<std::string> arguments{kSlapd, "-d", debug_level, "-f", folder_ + "/slapd.conf", "-h", Uri() + " " + LdapsUri()};
-  if (::geteuid() == 0) arguments.insert(arguments.end(), {"-u", "nobody", "-g", "nogroup"});
+  if (fniMayBecomeNobody()) arguments.insert(arguments.end(), {"-u", "nobody", "-g", "nogroup"});
   pid_ = Spawn(arguments, log_file, true);
   AwaitListening(pid_, {port_, tls_port_}, log_file);
 }
