@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Renders TessaryManager.exe's windows under Wine (the main window with a duplicate warning and after
-# a failed synchronisation, the assignment dialog, the picker, the preferences, a user's effective
+# Renders TessaryManager.exe's windows under Wine (the main window with a duplicate warning, on a site
+# of two servers whose first does not answer and after a failed synchronisation, the assignment dialog, the picker, the preferences, a user's effective
 # drives, the logon results and a user opened from them) to docs/screenshots/windows-*.png, against a real TessarySvr in a private network of its
 # own, on a private Xvfb; Wine draws the window frames in a virtual desktop.
 set -euo pipefail

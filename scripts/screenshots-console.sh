@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Renders the console's main window (empty server, a user with a duplicate drive, the preferences,
-# a failed synchronisation), its dialogs (the assignment dialog, the user picker, a user's effective
+# a site of two servers whose first does not answer, a failed synchronisation), its dialogs (the assignment dialog, the user picker, a user's effective
 # drives, the logon results and a user opened from them, the export dialog, the import's question,
 # the client application's dialog and its entry)
 # to PNG files in docs/screenshots/, against a real TessarySvr that runs in

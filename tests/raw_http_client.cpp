@@ -103,14 +103,14 @@ bool RawConnection::AwaitResetUnread(std::chrono::milliseconds limit) {
 
 bool RawConnection::ClosedSilently(std::chrono::milliseconds limit) { return ReadToEnd(limit).empty(); }
 
-std::string fnExchange(std::uint16_t port, std::string_view request) {
-  RawConnection connection(port);
+std::string fnExchange(std::uint16_t port, std::string_view request, const std::string& address) {
+  RawConnection connection(port, address);
   connection.Send(request);
   return connection.ReadToEnd();
 }
 
-std::string fnGetRaw(std::uint16_t port, const std::string& target) {
-  return fnExchange(port, "GET " + target + " HTTP/1.1\r\nHost: localhost\r\n\r\n");
+std::string fnGetRaw(std::uint16_t port, const std::string& target, const std::string& address) {
+  return fnExchange(port, "GET " + target + " HTTP/1.1\r\nHost: localhost\r\n\r\n", address);
 }
 
 std::string fnBodyOf(const std::string& answer) {

@@ -49,11 +49,11 @@ class RawConnection {
   bool reset_ = false;
 };
 
-// One exchange on a new connection: sends `request`, returns the whole answer.
-std::string fnExchange(std::uint16_t port, std::string_view request);
+// One exchange on a new connection to `address`: sends `request`, returns the whole answer.
+std::string fnExchange(std::uint16_t port, std::string_view request, const std::string& address = "127.0.0.1");
 
-// "GET <target> HTTP/1.1" with a Host header, answered in full.
-std::string fnGetRaw(std::uint16_t port, const std::string& target);
+// "GET <target> HTTP/1.1" with a Host header, answered in full by the server at `address`.
+std::string fnGetRaw(std::uint16_t port, const std::string& target, const std::string& address = "127.0.0.1");
 
 // The body of an answer: everything after the blank line that ends the headers.
 std::string fnBodyOf(const std::string& answer);

@@ -57,6 +57,11 @@ ServerList fnReadServerList(std::string_view setting) {
   return list;
 }
 
+std::string fnBadServerListText(std::string_view setting) {
+  return "The server must be a host name, an IPv4 address or an IPv6 address, or several of them separated by "
+         "commas: " + fnReadServerList(setting).error + ".";
+}
+
 std::string fnServerListText(const std::vector<std::string>& servers) {
   std::string text;
   for (const std::string& server : servers) text += (text.empty() ? "" : ", ") + server;

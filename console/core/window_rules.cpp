@@ -69,9 +69,7 @@ std::optional<std::string> fnServerSettingToStore(std::string_view typed) {
 }
 
 Refusal fnBadServerNameRefusal(std::string_view typed) {
-  return {"Preferences",
-          "The server must be a host name, an IPv4 address or an IPv6 address, or several of them separated by "
-          "commas: " + fnReadServerList(typed).error + "."};
+  return {"Preferences", fnBadServerListText(typed)};
 }
 
 std::string fnHelpMissingText(std::optional<int> context) {

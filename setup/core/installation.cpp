@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "protocol/server_list.h"
 #include "settings/configuracion.h"
 #include "settings/resources.h"
 #include "setup/core/console_settings_file.h"
@@ -83,11 +84,14 @@ Preparation fnPrepareInstallation(const SetupChoices& choices, const SetupPlaces
   if (choices.install_manager && fnTrimView(choices.server_text).empty()) {
     return refuse("Type the Server Agent's IP address or hostname.", "Error");
   }
+  // The console's setting names one server or several of one store, as its preferences take it.
+  const ServerList servers = fnReadServerList(choices.server_text);
+  if (choices.install_manager && !servers.error.empty()) return refuse(fnBadServerListText(choices.server_text), "Error");
   InstallationPlan& plan = preparation.plan;
   plan.install_manager = choices.install_manager;
   plan.install_server = choices.install_server;
   plan.install_folder = fnInstallFolder(choices.folder_text);
-  plan.server_name = fnTrim(choices.server_text);
+  plan.server_name = choices.install_manager ? fnServerListText(servers.servers) : fnTrim(choices.server_text);
   plan.server_program_dir = places.server_program_dir;
 
   const std::filesystem::path folder = fnPathFromUtf8(plan.install_folder);

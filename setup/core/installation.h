@@ -44,7 +44,7 @@ struct InstallationPlan {
   bool install_manager = false;
   bool install_server = false;
   std::string install_folder;      // trimmed, ending with the separator, created
-  std::string server_name;         // trimmed
+  std::string server_name;         // the console's server setting: trimmed, a list as fnServerListText writes it
   std::string server_program_dir;  // ends with the separator
 };
 
@@ -57,7 +57,8 @@ std::string fnInstallFolder(const std::string& folder_text);
 std::string fnDefaultInstallFolder(const SetupPlaces& places);
 
 // The checks, in the order of the page: "Nothing to install" when neither part is chosen; a blank
-// folder; a blank server name when the console is chosen (it would be the console's only server).
+// folder; when the console is chosen, a blank server name (it would be the console's only server),
+// then a server setting that fnReadServerList refuses (fnBadServerListText says why).
 // Then creates the installation folder (with its parents, also when only the server is chosen) and,
 // when it is not there afterwards, says so with the system's reason and, without administrator
 // rights, that they are needed. Either a refusal (nothing written) or the plan.

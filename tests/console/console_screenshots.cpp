@@ -114,6 +114,16 @@ bool Shoot(const QString& folder) {
   window.findChild<QAction*>("mnuGetClientApp")->trigger();
   saved = saved && Settle(window) && fnSaveScreenshot(&window, folder, "console-client-saved.png");
 
+  // A site of two servers whose first does not answer: the status line names the one in use.
+  {
+    TempDir two_dir;
+    TScreenshotConsole two(two_dir.dir(), "fs01.corp.example, fs02.corp.example",
+                           {{"fs01.corp.example", "192.0.2.1"}, {"fs02.corp.example", "127.0.0.1"}});
+    saved = saved && Settle(two.Window());
+    Open(two.Window(), "ana.garcia");
+    saved = saved && Settle(two.Window()) && fnSaveScreenshot(&two.Window(), folder, "console-two-servers.png");
+  }
+
   server.fnStop();
   window.fnSynchronize();
   saved = saved && Settle(window) && fnSaveScreenshot(&window, folder, "console-failed-sync.png");

@@ -5,7 +5,10 @@
 #include <QTest>
 
 #include <cstdio>
+#include <memory>
+#include <utility>
 
+#include "tests/console/named_servers_transport.h"
 #include "tests/console/test_server.h"
 
 namespace tessary::console_testing {
@@ -29,18 +32,19 @@ namespace {
 
 // The settings file in `folder`, written as the preferences would write it, before the window
 // reads it.
-std::string SettingsNamingTheServer(const std::string& folder) {
+std::string SettingsNaming(const std::string& folder, const std::string& server_setting) {
   const std::string conf = folder + "qeltessary.conf";
-  TConsoleSettings(SettingsLocation{conf, conf}).fnApply("fs01.corp.example", 0);
+  TConsoleSettings(SettingsLocation{conf, conf}).fnApply(server_setting, 0);
   return conf;
 }
 
 }  // namespace
 
-TScreenshotConsole::TScreenshotConsole(const std::string& folder)
-    : conf_(SettingsNamingTheServer(folder)),
+TScreenshotConsole::TScreenshotConsole(const std::string& folder, const std::string& server_setting,
+                                       std::map<std::string, std::string> addresses)
+    : conf_(SettingsNaming(folder, server_setting)),
       settings_(SettingsLocation{conf_, conf_}),
-      api_([] { return std::string("127.0.0.1"); }),
+      api_([this] { return settings_.Servidor(); }, std::make_unique<TNamedServersTransport>(std::move(addresses))),
       console_(api_),
       window_(console_, settings_) {
   window_.show();

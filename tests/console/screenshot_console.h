@@ -1,11 +1,13 @@
 #pragma once
 // What the console's screenshot programs share: their start (command line, private network,
-// offscreen Qt) and the main window they picture, which names the server "fs01.corp.example" while
-// its requests go to the real TessarySvr on this machine.
+// offscreen Qt) and the main window they picture, whose settings name servers of a made-up site
+// (kScreenshotServer unless told otherwise) while its requests go to the real TessarySvr on this
+// machine.
 
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <string>
 
 #include "console/core/console.h"
@@ -21,11 +23,14 @@ namespace tessary::console_testing {
 // wrong command line.
 int fnRunScreenshots(int argc, char* argv[], const std::function<bool(const QString& folder)>& shoot);
 
-// The main window with a settings file in `folder`, shown, active and synchronising once (not
-// waited for).
+inline constexpr const char* kScreenshotServer = "fs01.corp.example";
+
+// The main window with a settings file in `folder` that names `server_setting`, shown, active and
+// synchronising once (not waited for). `addresses`: where the requests to each name go.
 class TScreenshotConsole {
  public:
-  explicit TScreenshotConsole(const std::string& folder);
+  explicit TScreenshotConsole(const std::string& folder, const std::string& server_setting = kScreenshotServer,
+                              std::map<std::string, std::string> addresses = {{kScreenshotServer, "127.0.0.1"}});
 
   TfrmMain& Window() { return window_; }
 

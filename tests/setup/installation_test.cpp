@@ -115,7 +115,39 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"blank folder", true, true, "", "srv", "Choose an installation folder.", "Error"},
         RefusalCase{"blank server name", true, false, "new", " \t ", "Type the Server Agent's IP address or hostname.",
                     "Error"},
-        RefusalCase{"blank server name and folder", true, true, "", "", "Choose an installation folder.", "Error"}));
+        RefusalCase{"blank server name and folder", true, true, "", "", "Choose an installation folder.", "Error"},
+        RefusalCase{"empty entry in the server list", true, false, "new", "srv01,,srv02",
+                    "The server must be a host name, an IPv4 address or an IPv6 address, or several of them "
+                    "separated by commas: an entry between commas is empty.",
+                    "Error"},
+        RefusalCase{"no host name in the server list", true, true, "new", "srv01 srv/02",
+                    "The server must be a host name, an IPv4 address or an IPv6 address, or several of them "
+                    "separated by commas: \"srv/02\" is no host name, IPv4 or IPv6 address.",
+                    "Error"}));
+
+// The console's server setting as its preferences would store it: the servers of one store joined by
+// ", ", an IPv6 address without the brackets of a URL.
+TEST_F(Installation, TheServerSettingIsWrittenAsTheConsoleReadsIt) {
+  struct Case {
+    const char* typed;
+    const char* written;
+  };
+  for (const Case& c : {Case{"srv01,srv02", "srv01, srv02"}, Case{"  srv01   srv02 , [fd00::2] ", "srv01, srv02, fd00::2"},
+                        Case{"[fd00::2]", "fd00::2"}}) {
+    const Preparation preparation = Prepare(true, false, DefaultFolder(), c.typed);
+    ASSERT_FALSE(preparation.refusal) << c.typed << ": " << preparation.refusal->text;
+    const InstallationReport report = fnInstall(preparation.plan);
+    ASSERT_TRUE(report.Succeeded()) << Describe(report);
+    EXPECT_EQ(ReadFileBytes(scratch_.ManagerFolder() / "qeltessary.conf"),
+              std::string("[sumary]\r\ndata01=") + c.written + "\r\n")
+        << c.typed;
+  }
+}
+
+// The server's program alone asks for no server setting: whatever the disabled box holds is no refusal.
+TEST_F(Installation, AServerSettingIsCheckedOnlyForTheConsole) {
+  EXPECT_FALSE(Prepare(false, true, DefaultFolder(), "srv01,,").refusal);
+}
 
 TEST_F(Installation, NothingChosenCreatesNoFolder) {
   const fs::path folder = scratch_.Dir().path() / "new";

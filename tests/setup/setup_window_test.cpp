@@ -258,6 +258,9 @@ void SetupWindowTest::refusalsKeepTheChoicesPage_data() {
   QTest::addColumn<QString>("text");    // "%1": the folder as the setup completes it
   QTest::newRow("folder below a file") << "a-file/sub" << "srv01" << "The folder %1 could not be created: Not a directory";
   QTest::newRow("blank server name") << "new" << "  " << "Type the Server Agent's IP address or hostname.";
+  QTest::newRow("server named twice") << "new" << "srv01, SRV01"
+                                      << "The server must be a host name, an IPv4 address or an IPv6 address, or "
+                                         "several of them separated by commas: \"SRV01\" is named twice.";
 }
 
 void SetupWindowTest::refusalsKeepTheChoicesPage() {

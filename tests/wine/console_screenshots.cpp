@@ -1,15 +1,17 @@
 // Screenshots of TessaryManager's windows under Wine (scripts/screenshots-console-windows.sh):
 // the main window with a duplicate warning and after a failed synchronisation, the assignment
 // dialog, the picker, the effective drives, the preferences, the logon results and a user opened from
-// them, as BMP files in the folder given
+// them, and a site of two servers whose first does not answer, as BMP files in the folder given
 // as the only argument. Against the server on 127.0.0.1, emptied first.
 #include <windows.h>
 #include <commctrl.h>
 #include <objbase.h>
 
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "console/core/console.h"
 #include "console/core/console_settings.h"
@@ -19,6 +21,7 @@
 #include "console/win32/main_window.h"
 #include "console/win32/resource.h"
 #include "system/http_get.h"
+#include "tests/console/named_servers_transport.h"
 #include "window_driver.h"
 
 namespace {
@@ -37,13 +40,16 @@ struct Session {
   std::unique_ptr<TConsole> console;
   std::unique_ptr<win::TMainWindow> window;
 
-  void Open(const std::string& server) {
+  // Opens the window on settings that name `server`; requests to a name of `addresses` go to its
+  // address.
+  void Open(const std::string& server, std::map<std::string, std::string> addresses = {}) {
     window.reset();
     FILE* file = std::fopen(settings_path.c_str(), "wb");
     std::fprintf(file, "[sumary]\r\ndata01=%s\r\n", server.c_str());
     std::fclose(file);
     settings = std::make_unique<TConsoleSettings>(SettingsLocation{settings_path, settings_path});
-    api = std::make_unique<TServerApi>([this] { return settings->Servidor(); });
+    api = std::make_unique<TServerApi>([this] { return settings->Servidor(); },
+                                       std::make_unique<console_testing::TNamedServersTransport>(std::move(addresses)));
     console = std::make_unique<TConsole>(*api);
     window = std::make_unique<win::TMainWindow>(*console, *settings);
     window->fnCreate();
@@ -129,6 +135,12 @@ int main(int argc, char** argv) {
   SendCommand(session.window->Handle(), ID_LOGON_RESULTS);
   session.Idle();
   session.Shoot(session.window->Handle(), "logon-user");
+
+  session.Open("fs01.corp.example, fs02.corp.example", {{"fs01.corp.example", "192.0.2.1"}, {"fs02.corp.example", server}});
+  SelectTreeNode(session.Control(IDC_TREE), "ana");
+  Notify(session.Control(IDC_TREE), NM_DBLCLK);
+  session.Idle();
+  session.Shoot(session.window->Handle(), "two-servers");
 
   session.Open("192.0.2.1");
   session.Shoot(session.window->Handle(), "failed-sync");

@@ -20,6 +20,10 @@ struct ServerList {
 // named twice (letter case aside) gives no servers and the error, naming the entry.
 ServerList fnReadServerList(std::string_view setting);
 
+// Why `setting` is refused (fnReadServerList gives an error), as one sentence for a message box: what
+// the setting must hold, then what is wrong with it.
+std::string fnBadServerListText(std::string_view setting);
+
 // The servers as a setting that fnReadServerList reads back to them: joined by ", ".
 std::string fnServerListText(const std::vector<std::string>& servers);
 
