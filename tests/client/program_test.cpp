@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "child_process.h"
@@ -377,9 +378,19 @@ TEST_F(ClientProgram, TheServersOfTheListAreAskedInTurnUntilOneAnswers) {
   };
   for (const auto& c : cases) {
     folder_.WriteConnections("M: \\\\old\\m\n");
+    const std::size_t asked_before = answering.Accepted();
     const auto started = std::chrono::steady_clock::now();
     const auto run = RunClient({c.servers, "/probe:0"});
     const auto took = std::chrono::steady_clock::now() - started;
+    if (c.connected) {
+      // The list and then the logon's report, both from the server that answered; the report's
+      // connection may still be waiting to be accepted when the client has ended.
+      const auto given_up = std::chrono::steady_clock::now() + 2s;
+      while (answering.Accepted() - asked_before < 2 && std::chrono::steady_clock::now() < given_up) {
+        std::this_thread::sleep_for(10ms);
+      }
+      EXPECT_EQ(answering.Accepted() - asked_before, 2u) << c.servers;
+    }
 
     EXPECT_EQ(run.exitCode, kExitDone) << c.servers;
     EXPECT_EQ(run.stderrText, "") << c.servers;

@@ -47,6 +47,7 @@ void TSilentServer::Serve() {
     const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0) continue;
     clients_.push_back(client);
+    ++accepted_;
     if (opening_.empty() || openings_ == 0) continue;
     --openings_;
     (void)send(client, opening_.data(), opening_.size(), MSG_NOSIGNAL);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,6 +22,8 @@ class TSilentServer {
   TSilentServer& operator=(const TSilentServer&) = delete;
 
   std::uint16_t Port() const { return port_; }
+  // How many connections it has accepted so far.
+  std::size_t Accepted() const { return accepted_; }
 
  private:
   void Serve();
@@ -31,6 +34,7 @@ class TSilentServer {
   int stopPipe_[2] = {-1, -1};
   std::uint16_t port_ = 0;
   std::vector<int> clients_;  // used by the serving thread only
+  std::atomic<std::size_t> accepted_{0};
   std::thread thread_;
 };
 
