@@ -1,15 +1,20 @@
 // TessarySvr on a PostgreSQL database reached over TCP whose host vanishes (its packets dropped, not
 // refused): logons get the failure answer within the server's network bounds instead of waiting for
-// the operating system's retries, and the server recovers by itself once the host is back.
+// the operating system's retries, without holding requests that need no database, and the server
+// recovers by itself once the host is back.
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
+#include <future>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/postgres_keeper.h"
@@ -101,6 +106,27 @@ TEST_F(VanishedDatabaseHost, LogonsGetTheFailureAnswerWithinTheBoundsAndTheServe
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
     EXPECT_EQ(answer, kFailedAnswer) << "request " << i << ": " << targets[i];
     EXPECT_LT(took, kBound) << "request " << i << " (" << targets[i] << ") took " << took.count() << " ms";
+  }
+
+  // Logons at once: each waits on the database on a worker of its own, within the bound, while a
+  // request that needs no database is answered meanwhile.
+  std::atomic<int> logons_ended{0};
+  std::vector<std::future<std::pair<std::string, std::chrono::milliseconds>>> logons;
+  for (int i = 0; i < 4; ++i) {
+    logons.push_back(std::async(std::launch::async, [&logons_ended] {
+      const Clock::time_point start = Clock::now();
+      std::string answer = GetWithin(kLogon, 3 * kBound);
+      ++logons_ended;
+      return std::pair{answer, std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start)};
+    }));
+  }
+  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(GetWithin("/index.html", 3 * kBound).starts_with("HTTP/1.1 200 OK\r\n"));
+  EXPECT_EQ(logons_ended.load(), 0) << "the home page waited for logons that wait on the database";
+  for (auto& logon : logons) {
+    const auto [answer, took] = logon.get();
+    EXPECT_EQ(answer, kFailedAnswer);
+    EXPECT_LT(took, kBound) << "a logon beside others took " << took.count() << " ms";
   }
 
   database_->Return();

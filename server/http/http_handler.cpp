@@ -126,7 +126,8 @@ HttpAnswer ServeGetAll(const QueryParameters&, const HandlerContext& context) {
 enum class Access { kAnyone, kAdministrators };
 enum class Effect { kReads, kChanges };
 // What an endpoint's work may wait for: nothing but memory and reads of the local store file; the
-// directory as well (which may be another machine); or the disk's flush of a commit, or a long list.
+// directory and the store's reads as well (either may be on another machine); or the disk's flush of
+// a commit, or a long list.
 enum class Waits { kNever, kOnDirectory, kLong };
 
 }  // namespace
@@ -231,9 +232,10 @@ HttpAnswer fnServeRequest(const HttpRequest& request, const RequestClass& reques
 RequestClass fnClassifyRequest(const HttpRequest& request, const HandlerContext& context) {
   const Endpoint* endpoint = fnFindEndpoint(request);
   if (endpoint == nullptr) return {RequestLane::kOther, NotServed(), /*may_wait=*/false};
-  const bool may_wait =
-      endpoint->waits == Waits::kLong ||
-      (endpoint->waits == Waits::kOnDirectory && context.directory != nullptr && context.directory->fniMayWaitOnNetwork());
+  const bool may_wait = endpoint->waits == Waits::kLong ||
+                        (endpoint->waits == Waits::kOnDirectory &&
+                         ((context.directory != nullptr && context.directory->fniMayWaitOnNetwork()) ||
+                          context.store.fniMayWaitOnNetwork()));
   return {endpoint->lane, endpoint->busy(), may_wait, endpoint};
 }
 

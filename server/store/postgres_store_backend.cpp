@@ -267,6 +267,8 @@ class PostgresStoreBackend : public StoreBackend {
     if (!group_names.empty()) connection->fnExecute("COMMIT");
   }
 
+  bool fniMayWaitOnNetwork() const override { return true; }
+
   void fnWrite(StoreWrite write, const BoundValues& values) override {
     const std::lock_guard<std::mutex> lock(writer_mutex_);
     fnWriter().fnQuery(fnStatements().fnSqlOf(write), fnParametersOf(values));
