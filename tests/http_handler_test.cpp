@@ -468,7 +468,8 @@ TEST_F(HttpHandlerTest, OnlyWorkThatMayWaitOnTheNetworkOrTheDiskGoesToTheWorkers
       {"/getall.html", nullptr, false, true, RequestLane::kBulk, 500, ""},
   };
   for (const ScheduleCase& c : cases) {
-    SCOPED_TRACE(c.target + (c.directory == &network ? " (network directory)" : c.directory ? " (local directory)" : "") +
+    SCOPED_TRACE(c.target +
+                 (c.directory == &network ? " (network directory)" : c.directory ? " (local directory)" : "") +
                  (c.on_database ? " (store in PostgreSQL)" : ""));
     const RequestClass scheduled = fnClassifyRequest(
         fnParseRequest("GET", c.target), HandlerContext{c.on_database ? database : store_, log_, c.directory, "corp"});

@@ -50,7 +50,9 @@ UnixSocketRelay::UnixSocketRelay(const std::string& address, int port, std::stri
   sockaddr_in bound{};
   bound.sin_family = AF_INET;
   bound.sin_port = htons(static_cast<std::uint16_t>(port));
-  if (::inet_pton(AF_INET, address.c_str(), &bound.sin_addr) != 1) throw std::runtime_error("not an address: " + address);
+  if (::inet_pton(AF_INET, address.c_str(), &bound.sin_addr) != 1) {
+    throw std::runtime_error("not an address: " + address);
+  }
   listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   const int reuse = 1;
   ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof(reuse));
@@ -98,17 +100,18 @@ void UnixSocketRelay::Run() {
     }
     for (std::size_t i = 0; i < links.size(); ++i) {
       bool alive = true;
-      for (const auto& [from, to, events] : {std::tuple{links[i].client, links[i].server, watched[1 + 2 * i].revents},
-                                             std::tuple{links[i].server, links[i].client, watched[2 + 2 * i].revents}}) {
+      const Link& link = links[i];
+      for (const auto& [from, to, events] : {std::tuple{link.client, link.server, watched[1 + 2 * i].revents},
+                                             std::tuple{link.server, link.client, watched[2 + 2 * i].revents}}) {
         if (!alive || events == 0) continue;
         char buffer[16384];
         const ssize_t received = ::recv(from, buffer, sizeof(buffer), 0);
         alive = received > 0 && WriteAll(to, buffer, static_cast<std::size_t>(received));
       }
       if (alive) {
-        open.push_back(links[i]);
+        open.push_back(link);
       } else {
-        close_link(links[i]);
+        close_link(link);
       }
     }
     links = std::move(open);

@@ -32,7 +32,9 @@ inline sockaddr fnIpv4(const std::string& address) {
   sockaddr result{};
   auto* ipv4 = reinterpret_cast<sockaddr_in*>(&result);
   ipv4->sin_family = AF_INET;
-  if (::inet_pton(AF_INET, address.c_str(), &ipv4->sin_addr) != 1) throw std::runtime_error("not an address: " + address);
+  if (::inet_pton(AF_INET, address.c_str(), &ipv4->sin_addr) != 1) {
+    throw std::runtime_error("not an address: " + address);
+  }
   return result;
 }
 

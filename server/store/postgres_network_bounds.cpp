@@ -41,7 +41,8 @@ std::vector<std::pair<std::string, std::string>> fnMissingNetworkBounds(const st
   const auto in_environment = fnParametersFromEnvironment();
   std::vector<std::pair<std::string, std::string>> missing;
   for (const PostgresBound& bound : kPostgresNetworkBounds) {
-    if (!in_setting.contains(std::string_view(bound.keyword)) && !in_environment.contains(std::string_view(bound.keyword))) {
+    const std::string_view keyword = bound.keyword;
+    if (!in_setting.contains(keyword) && !in_environment.contains(keyword)) {
       missing.emplace_back(bound.keyword, bound.value);
     }
   }
