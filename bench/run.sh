@@ -9,7 +9,8 @@
 # address of its own, as machines logging on send them), against each alone; then the drive
 # resolution alone, in-process (bench/drivebyuser_directory.cpp).
 #
-# Last, a logon with 3 dead and 3 live shares (bench/logon-dead-shares.sh).
+# Then a logon with 3 dead and 3 live shares (bench/logon-dead-shares.sh); last, the store on
+# PostgreSQL beside the SQLite file, and two servers on one PostgreSQL database (bench/postgres-store.sh).
 #
 #   bench/run.sh            the full run (a few minutes)
 #   bench/run.sh --quick    fewer levels and requests, to check that everything works
@@ -60,11 +61,7 @@ chmod 755 "$work"  # nginx's workers run as nobody and read the bodies from here
 server_pid=""
 nginx_pid=""
 slapd_pid=""
-stop_pid() {  # <pid>: stops a process this script started and waits for it
-  [ -n "$1" ] || return 0
-  kill -TERM "$1" 2>/dev/null || true
-  wait "$1" 2>/dev/null || true
-}
+source bench/common.sh
 cleanup() {
   stop_pid "$server_pid"
   stop_pid "$nginx_pid"
@@ -82,28 +79,10 @@ wait_for_port() {  # <port>: until something accepts there, at most 10 s
   return 1
 }
 
-# The store: seeded once (on a memory file system when there is one: the store's own API commits
-# every row), then copied for each server start so that every endpoint starts from the same 100,000 rows.
+# The store: seeded once, then copied for each server start so that every endpoint starts from the
+# same 100,000 rows.
 echo "Seeding 100,000 assignments..."
-seed_parent=/dev/shm
-[ -d "$seed_parent" ] || seed_parent="$work"
-seed=$(mktemp -d "$seed_parent/tessary-seed-XXXXXX")
-"$build/bench/tessary_seed_store" "$seed" "$work/directory.txt"
-mkdir "$work/template"
-cp "$seed/netdrivebd.db3" "$seed/netdrivebd.key" "$work/template/"
-rm -rf "$seed"
-
-# The sqlite3 program printing the rows getall answers, best of 5, in ms. Timed right before
-# getall's runs, so that both meet the same load from whatever else the machine is doing.
-time_sqlite3() {
-  for _ in 1 2 3 4 5; do
-    local start
-    start=$(date +%s%N)
-    sqlite3 "$work/template/netdrivebd.db3" \
-      "SELECT * FROM tlbNetDrive WHERE (ndenabled=1) AND (nddeleted=0) ORDER BY netdriveid" >/dev/null
-    echo $((($(date +%s%N) - start) / 1000000))
-  done | sort -n | head -1
-}
+seed_template
 
 # Starts TessarySvr on a fresh copy of the store; $1 names the run, $2 (optional) is the directory
 # settings file.
@@ -195,7 +174,9 @@ for endpoint in getall drivebyuser adddrive; do
   case $endpoint in
     getall)
       save_body /getall.html getall.html
-      sqlite_ms=$(time_sqlite3)
+      # The sqlite3 program printing the same rows, timed right before getall's runs, so that both
+      # meet the same load from whatever else the machine is doing.
+      sqlite_ms=$(best_ms sqlite3 "$work/template/netdrivebd.db3" "$active_rows_sql")
       measure getall none /getall.html "$getall_requests" 0 getall.html "${getall_levels[@]}" ;;
     drivebyuser)
       save_body '/drivebyuser.html?username=user1' drivebyuser.html
@@ -319,7 +300,6 @@ slapd_pid=""
 
 # The table. Figures per level: requests/s, latency percentiles in ms; the ratio is TessarySvr's
 # requests/s over nginx's.
-field() { sed -n "s/.*$1=\([^ ]*\).*/\1/p" <<<"$2"; }
 echo
 printf '%-12s %-6s %7s | %9s %8s %8s %8s %8s %6s %8s | %9s %8s | %6s | %9s\n' \
   endpoint dir clients 'req/s' p50_ms p90_ms p99_ms max_ms failed peak_MiB 'nginx r/s' p99_ms ratio body_B
@@ -328,7 +308,7 @@ while read -r label directory clients rest; do
   reference=${rest#*|}
   rps=$(field rps "$tessary")
   nginx_rps=$(field rps "$reference")
-  ratio=$(awk -v a="$rps" -v b="$nginx_rps" 'BEGIN { printf (b > 0 ? "%.2f" : "-"), a / b }')
+  ratio=$(ratio "$rps" "$nginx_rps")
   printf '%-12s %-6s %7s | %9s %8s %8s %8s %8s %6s %8s | %9s %8s | %6s | %9s\n' "$label" "$directory" "$clients" \
     "$rps" "$(field p50_ms "$tessary")" "$(field p90_ms "$tessary")" "$(field p99_ms "$tessary")" \
     "$(field max_ms "$tessary")" "$(field failed "$tessary")" "$(field peak_mib "$tessary")" "$nginx_rps" \
@@ -338,8 +318,7 @@ echo
 getall_one=$(grep '^getall none 1 ' "$results" | head -1)
 getall_one=${getall_one%%|*}  # TessarySvr's figures, not nginx's
 echo "getall of the whole store, 1 client: p50 $(field p50_ms "$getall_one") ms; the sqlite3 program" \
-  "printing the same rows: $sqlite_ms ms (ratio $(awk -v a="$(field p50_ms "$getall_one")" -v b="$sqlite_ms" \
-  'BEGIN { printf (b > 0 ? "%.2f" : "-"), a / b }'))"
+  "printing the same rows: $sqlite_ms ms (ratio $(ratio "$(field p50_ms "$getall_one")" "$sqlite_ms"))"
 echo
 echo "Logon lookups (drivebyuser, 1 client, another address) under hostile load:"
 while read -r mode rest; do
@@ -374,3 +353,7 @@ echo "The drive resolution alone, in-process (no HTTP):"
 echo
 echo "A logon with dead shares:"
 bench/logon-dead-shares.sh 3
+
+echo
+echo "The store on PostgreSQL:"
+bench/postgres-store.sh "$@"

@@ -9,6 +9,7 @@
 #include "directory/directory.h"
 #include "server/http/admin_allow_list.h"
 #include "server/store/password_cipher.h"
+#include "server/store/postgres_store_backend.h"
 #include "server/http/value_rules.h"
 #include "text/text_rules.h"
 #include "tests/file_bytes.h"
@@ -441,6 +442,7 @@ class StandInDirectory : public Directory {
 struct ScheduleCase {
   std::string target;
   Directory* directory;
+  bool on_database;  // the store in a PostgreSQL database rather than the local file
   bool may_wait;
   RequestLane lane;  // where it waits, when it does
   unsigned busy_status;
@@ -450,20 +452,27 @@ struct ScheduleCase {
 TEST_F(HttpHandlerTest, OnlyWorkThatMayWaitOnTheNetworkOrTheDiskGoesToTheWorkers) {
   StandInDirectory network(true);
   StandInDirectory local(false);
+  // Never opened: the classifier only asks what kind of store it is.
+  AssignmentStore database(dir_.dir(), fnMakePostgresStoreBackend("postgresql://tessary@db.example.org/tessary"), log_);
   const ScheduleCase cases[] = {
-      {"/", nullptr, false, RequestLane::kOther, 0, ""},
-      {"/unknown.html", &network, false, RequestLane::kOther, 0, ""},
-      {"/drivebyuser.html?username=ana", nullptr, false, RequestLane::kLogon, 0, ""},
-      {"/drivebyuser.html?username=ana", &local, false, RequestLane::kLogon, 0, ""},
-      {"/drivebyuser.html?username=ana", &network, true, RequestLane::kLogon, 200, kHtmlLatin1},
-      {"/adddrive.html?tipo=0&username=ana", nullptr, true, RequestLane::kOther, 200, kHtmlLatin1},
-      {"/cleardb.html", &local, true, RequestLane::kOther, 200, kHtmlLatin1},
-      {"/getall.html", nullptr, true, RequestLane::kBulk, 500, ""},
+      {"/", nullptr, false, false, RequestLane::kOther, 0, ""},
+      {"/", nullptr, true, false, RequestLane::kOther, 0, ""},
+      {"/unknown.html", &network, false, false, RequestLane::kOther, 0, ""},
+      {"/drivebyuser.html?username=ana", nullptr, false, false, RequestLane::kLogon, 0, ""},
+      {"/drivebyuser.html?username=ana", &local, false, false, RequestLane::kLogon, 0, ""},
+      {"/drivebyuser.html?username=ana", &network, false, true, RequestLane::kLogon, 200, kHtmlLatin1},
+      {"/drivebyuser.html?username=ana", nullptr, true, true, RequestLane::kLogon, 200, kHtmlLatin1},
+      {"/drivebyuser.html?username=ana", &local, true, true, RequestLane::kLogon, 200, kHtmlLatin1},
+      {"/adddrive.html?tipo=0&username=ana", nullptr, false, true, RequestLane::kOther, 200, kHtmlLatin1},
+      {"/cleardb.html", &local, false, true, RequestLane::kOther, 200, kHtmlLatin1},
+      {"/getall.html", nullptr, false, true, RequestLane::kBulk, 500, ""},
   };
   for (const ScheduleCase& c : cases) {
-    SCOPED_TRACE(c.target + (c.directory == &network ? " (network directory)" : c.directory ? " (local directory)" : ""));
-    const RequestClass scheduled =
-        fnClassifyRequest(fnParseRequest("GET", c.target), HandlerContext{store_, log_, c.directory, "corp"});
+    SCOPED_TRACE(c.target +
+                 (c.directory == &network ? " (network directory)" : c.directory ? " (local directory)" : "") +
+                 (c.on_database ? " (store in PostgreSQL)" : ""));
+    const RequestClass scheduled = fnClassifyRequest(
+        fnParseRequest("GET", c.target), HandlerContext{c.on_database ? database : store_, log_, c.directory, "corp"});
     EXPECT_EQ(scheduled.may_wait, c.may_wait);
     if (!c.may_wait) continue;
     EXPECT_EQ(scheduled.lane, c.lane);

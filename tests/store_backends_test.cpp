@@ -265,6 +265,39 @@ TEST_P(BackendStoreTest, EveryChangeToAGroupIsSeenByTheNextLogon) {
   EXPECT_EQ(Letters("ana", {"ventas"}), (std::vector<std::string>{"K"}));
 }
 
+// A logon whose groups' rows were read before gives what the first gave, field for field, whether
+// the user has own rows (several, with an own account, a disabled one) or none.
+TEST_P(BackendStoreTest, ALogonFromKeptGroupRowsGivesWhatTheFirstGave) {
+  store_->fnAddAssignment(WithOwnAccount(UserRow("ana", "K", "k"), "svc", "clave"));
+  store_->fnAddAssignment(UserRow("ana", "L", "l"));
+  for (const char* group : {"ventas", "compras"}) {
+    AssignmentValues row = UserRow(group, group == std::string("ventas") ? "S" : "C", group);
+    row.ndtype = "1";
+    store_->fnAddAssignment(row);
+  }
+  const std::string id = std::to_string(fnOwnRows(*store_, "ana").at(1).netdriveid);
+  store_->fnUpdateAssignment(id, [] {
+    AssignmentValues disabled = UserRow("ana", "L", "l");
+    disabled.ndenabled = "0";
+    disabled.nddeleted = "0";
+    return disabled;
+  }());
+  const auto same = [](const std::vector<LogonRow>& a, const std::vector<LogonRow>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (!(a[i].row == b[i].row) || a[i].source != b[i].source) return false;
+    }
+    return true;
+  };
+  for (const char* user : {"ana", "nadie"}) {
+    SCOPED_TRACE(user);
+    const std::vector<std::string> groups = {"ventas", "compras", "ventas"};
+    const std::vector<LogonRow> first = fnLogonRows(*store_, user, groups);
+    ASSERT_EQ(first.size(), user == std::string("ana") ? 5u : 3u);
+    for (int again = 0; again < 3; ++again) EXPECT_TRUE(same(fnLogonRows(*store_, user, groups), first)) << again;
+  }
+}
+
 TEST_P(BackendStoreTest, PasswordsAreSealedAtRestAndOpenAfterAReopening) {
   const std::string secret = "s3cr3t-clave";
   store_->fnAddAssignment(WithOwnAccount(UserRow("ana", "K", "p"), "svc", secret));

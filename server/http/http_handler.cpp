@@ -128,7 +128,8 @@ HttpAnswer ServeGetAll(const QueryParameters&, const HandlerContext& context) {
 enum class Access { kAnyone, kNamedUser, kAdministrators };
 enum class Effect { kReads, kChanges };
 // What an endpoint's work may wait for: nothing but memory and reads of the local store file; the
-// directory as well (which may be another machine); or the disk's flush of a commit, or a long list.
+// directory and the store's reads as well (either may be on another machine); or the disk's flush of
+// a commit, or a long list.
 enum class Waits { kNever, kOnDirectory, kLong };
 
 }  // namespace
@@ -243,7 +244,8 @@ RequestClass fnClassifyRequest(const HttpRequest& request, const HandlerContext&
   const bool may_wait =
       endpoint->waits == Waits::kLong ||
       (endpoint->waits == Waits::kOnDirectory &&
-       (verifies_ticket || (context.directory != nullptr && context.directory->fniMayWaitOnNetwork())));
+       (verifies_ticket || (context.directory != nullptr && context.directory->fniMayWaitOnNetwork()) ||
+        context.store.fniMayWaitOnNetwork()));
   return {endpoint->lane, endpoint->busy(), may_wait, endpoint};
 }
 

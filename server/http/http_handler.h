@@ -37,8 +37,9 @@ struct HandlerContext {
 
 // How the listener schedules `request`, and the endpoint it names (none for any method but GET or a
 // path that is no endpoint). Answered at once on the thread that read it: what needs no more than
-// memory and the store's file (the home page, unknown paths, drivebyuser when the context's directory
-// is none or never waits on the network, and no ticket is to be verified). The rest waits for a worker: logon lookups (drivebyuser)
+// memory and the store's file (the home page, unknown paths, drivebyuser when neither the context's
+// directory, if any, nor its store waits on the network, and no ticket is to be verified). The rest
+// waits for a worker: logon lookups (drivebyuser)
 // ahead of everything else, getall in the bulk lane, the rest in between; when too many requests wait
 // already, it gets the endpoint's failure answer (for drivebyuser the empty Failed answer, so the
 // client leaves the drives alone; for getall status 500).

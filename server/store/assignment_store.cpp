@@ -197,6 +197,8 @@ AssignmentStore::~AssignmentStore() = default;
 
 std::string AssignmentStore::DatabasePath() const { return impl_->system_dir + kDatabaseFileName; }
 
+bool AssignmentStore::fniMayWaitOnNetwork() const { return impl_->backend->fniMayWaitOnNetwork(); }
+
 void AssignmentStore::fnActivarAlmacenamiento() { impl_->fnOpenAndLog(true); }
 
 std::vector<DriveAssignment> AssignmentStore::fnListActive() {

@@ -109,6 +109,10 @@ class AssignmentStore {
   // Full path of the SQLite database file, where it is or would be.
   std::string DatabasePath() const;
 
+  // Whether a logon's reading may wait on a network (a database server), so that it must not run on
+  // a thread that others wait for.
+  bool fniMayWaitOnNetwork() const;
+
   struct Impl;  // the store's connections; defined with the store's code
 
  private:

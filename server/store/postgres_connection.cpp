@@ -3,6 +3,8 @@
 #include <charconv>
 #include <system_error>
 
+#include "server/store/postgres_network_bounds.h"
+
 namespace tessary {
 namespace {
 
@@ -27,6 +29,21 @@ std::string fnOneLineMessage(const char* message) {
   return text;
 }
 
+// Connects to `conninfo` with the network bounds it leaves out. The bounds come first: the values
+// `conninfo` expands to override them.
+PGconn* fnConnectBounded(const std::string& conninfo) {
+  const std::vector<std::pair<std::string, std::string>> bounds = fnMissingNetworkBounds(conninfo);
+  std::vector<const char*> keywords;
+  std::vector<const char*> values;
+  for (const auto& [keyword, value] : bounds) {
+    keywords.push_back(keyword.c_str());
+    values.push_back(value.c_str());
+  }
+  keywords.insert(keywords.end(), {"dbname", nullptr});
+  values.insert(values.end(), {conninfo.c_str(), nullptr});
+  return PQconnectdbParams(keywords.data(), values.data(), 1);
+}
+
 }  // namespace
 
 std::int64_t PostgresResult::fnInteger(int row, int column) const {
@@ -39,7 +56,7 @@ std::int64_t PostgresResult::fnInteger(int row, int column) const {
   return value;
 }
 
-PostgresConnection::PostgresConnection(const std::string& conninfo) : connection_(PQconnectdb(conninfo.c_str())) {
+PostgresConnection::PostgresConnection(const std::string& conninfo) : connection_(fnConnectBounded(conninfo)) {
   if (connection_ == nullptr) throw EPostgresError("Out of memory connecting to the database");
   if (PQstatus(connection_) != CONNECTION_OK) {
     const std::string message = fnOneLineMessage(PQerrorMessage(connection_));

@@ -58,7 +58,7 @@ class PostgresResult {
 class PostgresConnection {
  public:
   // Connects with `conninfo` (a postgresql:// address or key=value words; what it leaves out comes
-  // from the libpq environment). Throws EPostgresUnreachable.
+  // from the libpq environment, then from kPostgresNetworkBounds). Throws EPostgresUnreachable.
   explicit PostgresConnection(const std::string& conninfo);
   ~PostgresConnection();
   PostgresConnection(const PostgresConnection&) = delete;

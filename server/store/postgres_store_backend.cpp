@@ -41,6 +41,15 @@ const AssignmentStatements& fnStatements() {
   return statements;
 }
 
+// The count of changes and the user's own rows in one statement, so in one view without a
+// transaction: the count in the first column of every row, then the own row's columns, NULL on a
+// single row when the user has none.
+const std::string& fnSelectUserWithChanges() {
+  static const std::string sql = "SELECT v.version, u.* FROM tlbStoreVersion v LEFT JOIN (" +
+                                 fnStatements().select_by_user + ") u ON true ORDER BY u.netdriveid";
+  return sql;
+}
+
 // What the table's columns must be, in order, as information_schema names their types.
 std::string fnExpectedColumns() {
   std::string columns;
@@ -85,11 +94,12 @@ void fnReadColumn(const PostgresResult& result, int row, int column, std::string
   value = result.fnText(row, column);
 }
 
-// Row `row` of `result` as views into it; the stored password is left out.
-DriveAssignmentView fnViewRow(const PostgresResult& result, int row) {
+// Row `row` of `result` as views into it, the record's columns from `first_column` on; the stored
+// password is left out.
+DriveAssignmentView fnViewRow(const PostgresResult& result, int row, int first_column = 0) {
   DriveAssignmentView view;
   fnForEachField(view, [&](const AssignmentColumn& column, auto& value) {
-    if (!column.secret) fnReadColumn(result, row, static_cast<int>(fnPlaceOf(column)), value);
+    if (!column.secret) fnReadColumn(result, row, first_column + static_cast<int>(fnPlaceOf(column)), value);
   });
   return view;
 }
@@ -239,6 +249,7 @@ class PostgresStoreBackend : public StoreBackend {
   void fnReadLogonRows(std::string_view user_name, const std::vector<std::string>& group_names,
                        const LogonRowVisitor& visit) override {
     PooledConnection connection(readers_);
+    if (!group_names.empty() && fniReadWithKeptGroups(connection, user_name, group_names, visit)) return;
     // One statement alone reads one view already and needs no transaction. Several read in one,
     // and a group's rows are read once per count of changes: later logons on this connection take
     // them from its cache while no server or program has changed tlbNetDrive.
@@ -267,12 +278,38 @@ class PostgresStoreBackend : public StoreBackend {
     if (!group_names.empty()) connection->fnExecute("COMMIT");
   }
 
+  bool fniMayWaitOnNetwork() const override { return true; }
+
   void fnWrite(StoreWrite write, const BoundValues& values) override {
     const std::lock_guard<std::mutex> lock(writer_mutex_);
     fnWriter().fnQuery(fnStatements().fnSqlOf(write), fnParametersOf(values));
   }
 
  private:
+  // A logon whose groups' rows the connection keeps for the current count of changes, in one round
+  // trip: the count and the own rows in one statement, the groups' rows from the cache. False, having
+  // visited nothing, when a group's rows are not kept; the caller then reads all in a transaction.
+  static bool fniReadWithKeptGroups(PooledConnection& connection, std::string_view user_name,
+                                    const std::vector<std::string>& group_names, const LogonRowVisitor& visit) {
+    const PostgresResult own =
+        connection->fnQuery(fnSelectUserWithChanges(), {{PostgresParameter::Type::kText, std::string(user_name)}});
+    if (own.Rows() == 0 || own.fniIsNull(0, 0)) return false;
+    GroupRowsCache& cache = connection.GroupRows();
+    cache.fnUseVersion(own.fnInteger(0, 0));
+    std::vector<const std::vector<DriveAssignment>*> kept;
+    for (const std::string& name : group_names) {
+      kept.push_back(cache.fnFind(name));
+      if (kept.back() == nullptr) return false;
+    }
+    for (int row = 0; row < own.Rows(); ++row) {
+      if (!own.fniIsNull(row, 1)) visit(fnViewRow(own, row, 1), LogonRowSource::kOwn);
+    }
+    for (const std::vector<DriveAssignment>* rows : kept) {
+      for (const DriveAssignment& row : *rows) visit(fnViewOf(row), LogonRowSource::kGroup);
+    }
+    return true;
+  }
+
   // The writing connection, connected again when it was lost. Each statement commits on its own,
   // and only once the commit is on disk (synchronous_commit may be off in the server's own
   // settings). Under writer_mutex_.

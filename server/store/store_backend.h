@@ -85,6 +85,9 @@ class StoreBackend {
 
   // Makes `write` with `values`; committed when it returns.
   virtual void fnWrite(StoreWrite write, const BoundValues& values) = 0;
+
+  // Whether reading may wait on a network (a database server) rather than only on a local file.
+  virtual bool fniMayWaitOnNetwork() const { return false; }
 };
 
 }  // namespace tessary
