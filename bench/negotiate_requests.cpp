@@ -1,14 +1,17 @@
 // What verifying Kerberos tickets costs the server: drivebyuser with logon_auth = none and with
-// logon_auth = negotiate (a fresh SPNEGO token per request, as every logon client sends one) in the
-// same run, and one administrative request (getall of an empty store) by ticket against the same
-// from an allow-listed address. TessarySvr runs in-process; a real MIT KDC issues the tickets; the
-// clients reach the server at 10.0.0.5 in a private network (so the loopback's admission by address
-// does not apply). Client threads make their tokens before they time a request.
+// logon_auth = negotiate (a fresh SPNEGO token per request, as every logon client sends one), in
+// turn for a few rounds, each on a fresh server; and one administrative request (getall of an empty
+// store) by ticket against the same from an allow-listed address. TessarySvr runs in-process; a real
+// MIT KDC issues the tickets; the clients reach the server at 10.0.0.5 in a private network (so the
+// loopback's admission by address does not apply). All tokens are made before the clock starts,
+// each unique and genuine, so the figures are the server's; besides the rate, the CPU time the
+// server's threads and the clients' threads took per request, which other work on the machine
+// changes far less than the rate.
 //
-// usage: negotiate_requests [requests per client, default 2000] [clients, default 4]
+// usage: negotiate_requests [requests per client, default 2000] [clients, default 4] [rounds, default 3]
 
-#include <gssapi/gssapi.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -23,10 +26,10 @@
 #include "server/service/service_module.h"
 #include "tests/directory/kdc_server.h"
 #include "tests/directory/test_processes.h"
+#include "tests/negotiate_token.h"
 #include "tests/private_network.h"
 #include "tests/raw_http_client.h"
 #include "tests/temp_dir.h"
-#include "text/base64.h"
 
 namespace tessary::bench {
 namespace {
@@ -34,32 +37,23 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr const char* kServerAddress = "10.0.0.5";
 
-// A fresh SPNEGO token for HTTP@10.0.0.5 from the credential cache KRB5CCNAME names, in base64.
-std::string MakeToken() {
-  OM_uint32 minor = 0;
-  const std::string service = std::string("HTTP@") + kServerAddress;
-  gss_buffer_desc service_text{service.size(), const_cast<char*>(service.data())};
-  gss_name_t target = GSS_C_NO_NAME;
-  gss_import_name(&minor, &service_text, GSS_C_NT_HOSTBASED_SERVICE, &target);
-  gss_OID_desc spnego{6, const_cast<char*>("\x2b\x06\x01\x05\x05\x02")};
-  gss_ctx_id_t context = GSS_C_NO_CONTEXT;
-  gss_buffer_desc output = GSS_C_EMPTY_BUFFER;
-  const OM_uint32 major = gss_init_sec_context(&minor, GSS_C_NO_CREDENTIAL, &context, target, &spnego, GSS_C_MUTUAL_FLAG,
-                                               0, GSS_C_NO_CHANNEL_BINDINGS, GSS_C_NO_BUFFER, nullptr, &output,
-                                               nullptr, nullptr);
-  if (GSS_ERROR(major)) throw std::runtime_error("no token from the credential cache");
-  std::string token = fnBase64Encode(std::string_view(static_cast<const char*>(output.value), output.length));
-  gss_release_buffer(&minor, &output);
-  gss_delete_sec_context(&minor, &context, GSS_C_NO_BUFFER);
-  gss_release_name(&minor, &target);
-  return token;
-}
-
 struct Run {
   double requests_per_second = 0;
   LatencySummary latency;
   int failed = 0;
+  double server_cpu_us = 0;  // per request: the process's CPU time less the clients' threads'
+  double client_cpu_us = 0;  // per request: the clients' threads'
 };
+
+// CPU time (user and system) of the process or of the calling thread.
+std::chrono::microseconds CpuTime(int who) {
+  rusage usage{};
+  ::getrusage(who, &usage);
+  const auto micros = [](const timeval& time) {
+    return std::chrono::seconds(time.tv_sec) + std::chrono::microseconds(time.tv_usec);
+  };
+  return micros(usage.ru_utime) + micros(usage.ru_stime);
+}
 
 // `clients` threads, each sending `requests` GETs of `target` to `address`, with a fresh token each
 // when `with_token`. The tokens are made before the clock starts, so the figures are the server's.
@@ -69,16 +63,19 @@ Run Measure(std::uint16_t port, const std::string& target, bool with_token, cons
   for (auto& client_requests : prepared) {
     for (int request = 0; request < requests; ++request) {
       std::string text = "GET " + target + " HTTP/1.1\r\nHost: " + address + "\r\n";
-      if (with_token) text += "Authorization: Negotiate " + MakeToken() + "\r\n";
+      if (with_token) text += "Authorization: Negotiate " + test::fnNegotiateToken(kServerAddress) + "\r\n";
       client_requests.push_back(text + "\r\n");
     }
   }
   std::atomic<int> failed{0};
+  std::atomic<std::int64_t> client_cpu{0};
   std::vector<std::vector<std::chrono::nanoseconds>> latencies(static_cast<std::size_t>(clients));
+  const std::chrono::microseconds process_cpu_before = CpuTime(RUSAGE_SELF);
   const Clock::time_point started_all = Clock::now();
   std::vector<std::thread> threads;
   for (int client = 0; client < clients; ++client) {
     threads.emplace_back([&, client] {
+      const std::chrono::microseconds cpu_before = CpuTime(RUSAGE_THREAD);
       for (const std::string& request : prepared[static_cast<std::size_t>(client)]) {
         const Clock::time_point started = Clock::now();
         std::string answer;
@@ -91,25 +88,42 @@ Run Measure(std::uint16_t port, const std::string& target, bool with_token, cons
         latencies[static_cast<std::size_t>(client)].push_back(Clock::now() - started);
         if (!answer.starts_with("HTTP/1.1 200 ")) ++failed;
       }
+      client_cpu += (CpuTime(RUSAGE_THREAD) - cpu_before).count();
     });
   }
   for (std::thread& thread : threads) thread.join();
   const double elapsed = std::chrono::duration<double>(Clock::now() - started_all).count();
+  const double process_cpu = static_cast<double>((CpuTime(RUSAGE_SELF) - process_cpu_before).count());
   std::vector<std::chrono::nanoseconds> all;
   for (const auto& each : latencies) all.insert(all.end(), each.begin(), each.end());
   Run run;
-  run.requests_per_second = static_cast<double>(all.size()) / elapsed;
+  const auto count = static_cast<double>(all.size());
+  run.requests_per_second = count / elapsed;
   run.latency = fnSummarise(all);
   run.failed = failed;
+  run.client_cpu_us = static_cast<double>(client_cpu.load()) / count;
+  run.server_cpu_us = process_cpu / count - run.client_cpu_us;
   return run;
 }
 
 void Print(const char* label, const Run& run) {
-  std::printf("  %-40s req/s %8.0f  p50 %6.2f ms  p99 %6.2f ms  failed %d\n", label, run.requests_per_second,
-              run.latency.p50_ms, run.latency.p99_ms, run.failed);
+  std::printf("  %-40s req/s %8.0f  p50 %6.2f ms  p99 %6.2f ms  failed %d  CPU us/request: server %5.0f, clients %4.0f\n",
+              label, run.requests_per_second, run.latency.p50_ms, run.latency.p99_ms, run.failed, run.server_cpu_us,
+              run.client_cpu_us);
 }
 
-int Main(int requests, int clients) {
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+// The machine's load average over the last minute, as /proc/loadavg gives it.
+std::string LoadAverage() {
+  std::string text = test::ReadFile("/proc/loadavg");
+  return text.substr(0, text.find(' '));
+}
+
+int Main(int requests, int clients, int rounds) {
   const std::string refused = EnterPrivateNetwork();
   if (!refused.empty()) throw std::runtime_error("no private network: " + refused);
   const std::string added = AddNetworkAddress(kServerAddress);
@@ -130,24 +144,35 @@ int Main(int requests, int clients) {
                                                     "directory.txt\n");
   test::WriteFile(dir.dir() + "directory.txt", "group Admins\nuser ana: Admins\n");
 
-  std::printf("drivebyuser (1 own row) from another address, %d clients x %d requests:\n", clients, requests);
+  std::printf("drivebyuser (1 own row) from another address, %d clients x %d requests, %d rounds:\n", clients,
+              requests, rounds);
   const std::string drives = "/drivebyuser.html?username=ana";
-  Run runs[2];
-  for (const bool negotiate : {false, true}) {
-    test::WriteFile(dir.dir() + "server.conf", "[server]\nkeytab = " + keytab + "\nlogon_auth = " +
-                                                   (negotiate ? "negotiate" : "none") + "\n");
-    TSrvTessarySrv server(TSrvTessarySrv::Options{0, ""});
-    server.ServiceStart();
-    RawConnection seed(server.HttpPort());
-    seed.Send("GET /adddrive.html?tipo=0&username=ana&groupname=ana&letra=K&ruta=k&ouser=0 HTTP/1.1\r\n\r\n");
-    seed.ReadToEnd();
-    runs[negotiate] = Measure(server.HttpPort(), drives, negotiate, kServerAddress, clients, requests);
-    server.ServiceStop();
+  std::vector<double> rate_ratios;
+  std::vector<double> server_cpu_ratios;
+  for (int round = 1; round <= rounds; ++round) {
+    Run runs[2];
+    for (const bool negotiate : {false, true}) {
+      test::WriteFile(dir.dir() + "server.conf", "[server]\nkeytab = " + keytab + "\nlogon_auth = " +
+                                                     (negotiate ? "negotiate" : "none") + "\n");
+      TSrvTessarySrv server(TSrvTessarySrv::Options{0, ""});
+      server.ServiceStart();
+      RawConnection seed(server.HttpPort());
+      seed.Send("GET /adddrive.html?tipo=0&username=ana&groupname=ana&letra=K&ruta=k&ouser=0 HTTP/1.1\r\n\r\n");
+      seed.ReadToEnd();
+      runs[negotiate] = Measure(server.HttpPort(), drives, negotiate, kServerAddress, clients, requests);
+      server.ServiceStop();
+    }
+    std::printf(" round %d (load %s)\n", round, LoadAverage().c_str());
+    Print("logon_auth = none", runs[0]);
+    Print("logon_auth = negotiate (a token each)", runs[1]);
+    rate_ratios.push_back(runs[0].requests_per_second > 0 ? runs[1].requests_per_second / runs[0].requests_per_second
+                                                          : 0.0);
+    server_cpu_ratios.push_back(runs[1].server_cpu_us > 0 ? runs[0].server_cpu_us / runs[1].server_cpu_us : 0.0);
+    std::printf("  negotiate / none: rate %.2f, server CPU per request %.2f\n", rate_ratios.back(),
+                server_cpu_ratios.back());
   }
-  Print("logon_auth = none", runs[0]);
-  Print("logon_auth = negotiate (a token each)", runs[1]);
-  std::printf("  negotiate / none: %.2f (goal: at least 0.5)\n",
-              runs[0].requests_per_second > 0 ? runs[1].requests_per_second / runs[0].requests_per_second : 0.0);
+  std::printf("  median of %d rounds, negotiate / none: rate %.2f (goal: at least 0.5), server CPU per request %.2f\n",
+              rounds, Median(rate_ratios), Median(server_cpu_ratios));
 
   std::printf("getall (empty store), 1 client x %d requests:\n", requests);
   test::WriteFile(dir.dir() + "server.conf", std::string("[server]\nadmin_allow = fd00::5\nadmin_auth = negotiate\n") +
@@ -170,7 +195,8 @@ int Main(int requests, int clients) {
 
 int main(int argc, char** argv) {
   try {
-    return tessary::bench::Main(argc > 1 ? std::atoi(argv[1]) : 2000, argc > 2 ? std::atoi(argv[2]) : 4);
+    return tessary::bench::Main(argc > 1 ? std::atoi(argv[1]) : 2000, argc > 2 ? std::atoi(argv[2]) : 4,
+                                argc > 3 ? std::atoi(argv[3]) : 3);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "negotiate_requests: %s\n", error.what());
     return 1;

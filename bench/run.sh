@@ -7,7 +7,9 @@
 # groups each; then under hostile load (one address holding 1,000 idle or slow connections while 16
 # getall requests run); then logon lookups beside logon reports (/logonreport.html, each from an
 # address of its own, as machines logging on send them), against each alone; then the drive
-# resolution alone, in-process (bench/drivebyuser_directory.cpp).
+# resolution alone, in-process (bench/drivebyuser_directory.cpp); then drivebyuser with
+# logon_auth = negotiate beside none and an administrative request's added time, against a real
+# KDC (bench/negotiate_requests.cpp).
 #
 # Then a logon with 3 dead and 3 live shares (bench/logon-dead-shares.sh); last, the store on
 # PostgreSQL beside the SQLite file, and two servers on one PostgreSQL database (bench/postgres-store.sh).
@@ -27,7 +29,8 @@ if [ -z "${TESSARY_BENCH_INSIDE:-}" ]; then
   scripts/install-deps.sh all
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSARY_BUILD_TESTS=OFF >/dev/null
   cmake --build "$build" -j2 --target TessarySvr tessary_load_tool tessary_seed_store \
-    tessary_bench_slapd drivebyuser_directory tessary_hostile_clients TessaryCli tessary_bench_shares
+    tessary_bench_slapd drivebyuser_directory tessary_hostile_clients TessaryCli tessary_bench_shares \
+    tessary_negotiate_bench
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   exec $sudo env TESSARY_BENCH_INSIDE=1 unshare --net "$0" "$@"
@@ -345,6 +348,14 @@ echo "TessarySvr peak resident memory (VmHWM) per server run:"
 while read -r label directory mib; do
   printf '  %-12s %-6s %6s MiB\n' "$label" "$directory" "$mib"
 done <"$memory"
+
+echo
+echo "Kerberos tickets (HTTP Negotiate), in-process against a real KDC:"
+if [ "${1:-}" = "--quick" ]; then
+  "$build/bench/tessary_negotiate_bench" 200 4 1
+else
+  "$build/bench/tessary_negotiate_bench" 2000 4 5
+fi
 
 echo
 echo "The drive resolution alone, in-process (no HTTP):"

@@ -13,8 +13,9 @@ add_library(tessary_server_platform INTERFACE)
 target_link_libraries(tessary_server_platform INTERFACE
   SQLite::SQLite3 OpenSSL::Crypto Boost::headers Threads::Threads PkgConfig::SYSTEMD PkgConfig::LIBPQ)
 
-# GSS-API (MIT Kerberos): the tickets of HTTP Negotiate.
+# GSS-API (MIT Kerberos): the tickets of HTTP Negotiate; libkrb5 itself keeps its settings loaded.
 pkg_check_modules(KRB5_GSSAPI REQUIRED IMPORTED_TARGET GLOBAL krb5-gssapi)
-target_link_libraries(tessary_server_platform INTERFACE PkgConfig::KRB5_GSSAPI)
+pkg_check_modules(KRB5 REQUIRED IMPORTED_TARGET GLOBAL krb5)
+target_link_libraries(tessary_server_platform INTERFACE PkgConfig::KRB5_GSSAPI PkgConfig::KRB5)
 # Compiled into the server core, which links this target.
 target_sources(tessary_server_platform INTERFACE "${CMAKE_CURRENT_SOURCE_DIR}/http/negotiate_acceptor_posix.cpp")

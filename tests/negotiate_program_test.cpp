@@ -2,8 +2,6 @@
 // administrators' group, TessarySvr as a process, the console core and the Linux logon client, all
 // in a private network where the server is reached at 10.0.0.5, an address outside the allow list.
 
-#include <gssapi/gssapi.h>
-#include <gssapi/gssapi_krb5.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -26,8 +24,8 @@
 #include "tests/directory/slapd_server.h"
 #include "tests/directory/test_directories.h"
 #include "tests/directory/test_processes.h"
+#include "tests/negotiate_token.h"
 #include "tests/server_program.h"
-#include "text/base64.h"
 
 namespace tessary {
 namespace {
@@ -40,27 +38,10 @@ constexpr const char* kAdminGroup = "IT";            // alice is in it, bob is n
 constexpr const char* kDoneToken = "OKRWBGU9497|JTI-PJ";
 constexpr int kServerClockSkewSeconds = 1;  // how late a ticket the server still takes
 
-// A SPNEGO token for HTTP@`host` made from the credential cache `cache`, as libcurl makes one, in
-// base64; fails the test when the library makes none.
+// A SPNEGO token for HTTP@`host` made from the credential cache `cache`, as libcurl makes one.
 std::string MakeToken(const std::string& cache, const std::string& host) {
   ::setenv("KRB5CCNAME", ("FILE:" + cache).c_str(), 1);
-  OM_uint32 minor = 0;
-  const std::string service = "HTTP@" + host;
-  gss_buffer_desc service_text{service.size(), const_cast<char*>(service.data())};
-  gss_name_t target = GSS_C_NO_NAME;
-  EXPECT_EQ(gss_import_name(&minor, &service_text, GSS_C_NT_HOSTBASED_SERVICE, &target), GSS_S_COMPLETE);
-  gss_OID_desc spnego{6, const_cast<char*>("\x2b\x06\x01\x05\x05\x02")};
-  gss_ctx_id_t context = GSS_C_NO_CONTEXT;
-  gss_buffer_desc output = GSS_C_EMPTY_BUFFER;
-  const OM_uint32 major = gss_init_sec_context(&minor, GSS_C_NO_CREDENTIAL, &context, target, &spnego,
-                                               GSS_C_MUTUAL_FLAG, 0, GSS_C_NO_CHANNEL_BINDINGS, GSS_C_NO_BUFFER,
-                                               nullptr, &output, nullptr, nullptr);
-  EXPECT_FALSE(GSS_ERROR(major)) << "no token for " << service << " (minor " << minor << ")";
-  const std::string token = fnBase64Encode(std::string_view(static_cast<const char*>(output.value), output.length));
-  gss_release_buffer(&minor, &output);
-  gss_delete_sec_context(&minor, &context, GSS_C_NO_BUFFER);
-  gss_release_name(&minor, &target);
-  return token;
+  return test::fnNegotiateToken(host);
 }
 
 class NegotiateProgramTest : public ServerProgramTest {

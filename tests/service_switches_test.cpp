@@ -128,7 +128,10 @@ TEST_F(ServiceSwitches, TheInstalledUnitRunsSandboxedAsTheServiceUser) {
   for (const char* setting : {"Type=notify", "User=tessary", "Group=tessary", "StateDirectory=tessary",
                               "NoNewPrivileges=yes", "CapabilityBoundingSet=", "ProtectSystem=strict",
                               "ProtectHome=yes", "PrivateTmp=yes", "RestrictAddressFamilies=AF_UNIX AF_INET AF_INET6",
-                              "SystemCallFilter=@system-service", "WantedBy=multi-user.target"}) {
+                              "SystemCallFilter=@system-service", "WantedBy=multi-user.target",
+                              // Kerberos's replay cache, kept across restarts
+                              "RuntimeDirectory=tessary", "RuntimeDirectoryPreserve=yes",
+                              "Environment=KRB5RCACHEDIR=/run/tessary"}) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), setting), lines.end()) << setting;
   }
 }

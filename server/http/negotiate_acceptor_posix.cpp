@@ -1,12 +1,18 @@
 #include <gssapi/gssapi.h>
 #include <gssapi/gssapi_ext.h>
 #include <gssapi/gssapi_krb5.h>
+#include <krb5.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "server/http/negotiate_acceptor.h"
 #include "text/base64.h"
@@ -46,37 +52,54 @@ struct Acceptance {
   }
 };
 
+// Acquires the server's acceptor credential from `keytab` (empty: the library's default keytab).
+gss_cred_id_t fnAcquireAcceptorCredential(const std::string& keytab) {
+  OM_uint32 minor = 0;
+  OM_uint32 major = 0;
+  gss_cred_id_t credential = GSS_C_NO_CREDENTIAL;
+  // No name: a ticket for any principal of the keytab is accepted. Replay detection stays on (the
+  // library's replay cache); nothing here turns it off.
+  if (keytab.empty()) {
+    major = gss_acquire_cred(&minor, GSS_C_NO_NAME, GSS_C_INDEFINITE, GSS_C_NO_OID_SET, GSS_C_ACCEPT, &credential,
+                             nullptr, nullptr);
+  } else {
+    const std::string store_value = "FILE:" + keytab;
+    gss_key_value_element_desc element{"keytab", store_value.c_str()};
+    const gss_key_value_set_desc store{1, &element};
+    major = gss_acquire_cred_from(&minor, GSS_C_NO_NAME, GSS_C_INDEFINITE, GSS_C_NO_OID_SET, GSS_C_ACCEPT, &store,
+                                  &credential, nullptr, nullptr);
+  }
+  if (GSS_ERROR(major)) {
+    throw std::runtime_error("No Kerberos credentials to accept tickets with (keytab " +
+                             (keytab.empty() ? std::string("of the Kerberos library's default") : keytab) +
+                             "): " + fnStatusText(major, minor));
+  }
+  return credential;
+}
+
 class GssNegotiateAcceptor final : public NegotiateAcceptor {
  public:
   explicit GssNegotiateAcceptor(const std::string& keytab) {
-    OM_uint32 minor = 0;
-    OM_uint32 major = 0;
-    // No name: a ticket for any principal of the keytab is accepted. Replay detection stays on (the
-    // library's replay cache); nothing here turns it off.
-    if (keytab.empty()) {
-      major = gss_acquire_cred(&minor, GSS_C_NO_NAME, GSS_C_INDEFINITE, GSS_C_NO_OID_SET, GSS_C_ACCEPT, &credential_,
-                               nullptr, nullptr);
-    } else {
-      if (!std::ifstream(keytab)) {
-        throw std::runtime_error("Cannot read the keytab " + keytab + ": " + std::strerror(errno));
-      }
-      const std::string store_value = "FILE:" + keytab;
-      gss_key_value_element_desc element{"keytab", store_value.c_str()};
-      const gss_key_value_set_desc store{1, &element};
-      major = gss_acquire_cred_from(&minor, GSS_C_NO_NAME, GSS_C_INDEFINITE, GSS_C_NO_OID_SET, GSS_C_ACCEPT, &store,
-                                    &credential_, nullptr, nullptr);
+    if (!keytab.empty() && !std::ifstream(keytab)) {
+      throw std::runtime_error("Cannot read the keytab " + keytab + ": " + std::strerror(errno));
     }
-    if (GSS_ERROR(major)) {
-      throw std::runtime_error("No Kerberos credentials to accept tickets with (keytab " +
-                               (keytab.empty() ? std::string("of the Kerberos library's default") : keytab) +
-                               "): " + fnStatusText(major, minor));
+    // Every GSS-API call makes a Kerberos context of its own, and a context reads the Kerberos
+    // settings file unless another context still holds them: this one does, for the acceptor's life
+    // (the library still looks at the file's time at each context and rereads it when it changed).
+    if (krb5_init_context(&settings_holder_) != 0) settings_holder_ = nullptr;
+    // The library holds a credential's lock for the whole verification of a ticket: one credential
+    // per core lets that many tickets be verified at once. All of them share the one replay cache,
+    // which the library locks per entry.
+    const unsigned count = std::max(2U, std::thread::hardware_concurrency());
+    try {
+      for (unsigned made = 0; made < count; ++made) idle_.push_back(fnAcquireAcceptorCredential(keytab));
+    } catch (...) {
+      Release();
+      throw;
     }
   }
 
-  ~GssNegotiateAcceptor() override {
-    OM_uint32 ignored = 0;
-    gss_release_cred(&ignored, &credential_);
-  }
+  ~GssNegotiateAcceptor() override { Release(); }
 
   NegotiateVerdict fnVerify(std::string_view token) override {
     NegotiateVerdict verdict;
@@ -89,9 +112,13 @@ class GssNegotiateAcceptor final : public NegotiateAcceptor {
     Acceptance acceptance;
     gss_OID mechanism = GSS_C_NO_OID;
     OM_uint32 minor = 0;
-    const OM_uint32 major =
-        gss_accept_sec_context(&minor, &acceptance.context, credential_, &input, GSS_C_NO_CHANNEL_BINDINGS,
-                               &acceptance.client, &mechanism, &acceptance.reply, nullptr, nullptr, nullptr);
+    OM_uint32 major = 0;
+    {
+      const Borrowed credential(*this);
+      major = gss_accept_sec_context(&minor, &acceptance.context, credential.handle, &input,
+                                     GSS_C_NO_CHANNEL_BINDINGS, &acceptance.client, &mechanism, &acceptance.reply,
+                                     nullptr, nullptr, nullptr);
+    }
     if (GSS_ERROR(major)) {
       verdict.reason = fnStatusText(major, minor);
       return verdict;
@@ -121,7 +148,41 @@ class GssNegotiateAcceptor final : public NegotiateAcceptor {
   }
 
  private:
-  gss_cred_id_t credential_ = GSS_C_NO_CREDENTIAL;
+  // A credential taken from the idle ones for one verification, waiting while all are in use.
+  struct Borrowed {
+    explicit Borrowed(GssNegotiateAcceptor& acceptor) : owner(acceptor) {
+      std::unique_lock lock(owner.mutex_);
+      owner.returned_.wait(lock, [this] { return !owner.idle_.empty(); });
+      handle = owner.idle_.back();
+      owner.idle_.pop_back();
+    }
+    ~Borrowed() {
+      {
+        const std::lock_guard lock(owner.mutex_);
+        owner.idle_.push_back(handle);
+      }
+      owner.returned_.notify_one();
+    }
+    Borrowed(const Borrowed&) = delete;
+    Borrowed& operator=(const Borrowed&) = delete;
+
+    GssNegotiateAcceptor& owner;
+    gss_cred_id_t handle = GSS_C_NO_CREDENTIAL;
+  };
+
+  // Only when no verification runs: at the end, or when the constructor fails.
+  void Release() {
+    OM_uint32 ignored = 0;
+    for (gss_cred_id_t& credential : idle_) gss_release_cred(&ignored, &credential);
+    idle_.clear();
+    if (settings_holder_ != nullptr) krb5_free_context(settings_holder_);
+    settings_holder_ = nullptr;
+  }
+
+  krb5_context settings_holder_ = nullptr;
+  std::mutex mutex_;
+  std::condition_variable returned_;
+  std::vector<gss_cred_id_t> idle_;  // the credentials no verification is using
 };
 
 }  // namespace

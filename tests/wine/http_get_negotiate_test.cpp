@@ -38,7 +38,7 @@ TEST(HttpGetNegotiateOnWinInet, AnswersTheServersAskWithTheUsersTicket) {
     EXPECT_EQ(result.body, "ana@TEST.EXAMPLE");
   } else {
     EXPECT_EQ(result.status, 401u);
-    EXPECT_EQ(result.body, "refused: the token needs another round trip");
+    EXPECT_EQ(result.body.rfind("refused: the token needs another round trip", 0), 0u) << result.body;
   }
 }
 

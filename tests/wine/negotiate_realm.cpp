@@ -9,11 +9,11 @@
 // ticket) and realm.env (the KRB5_CONFIG line to source); then listens on port <port> of ::1 and
 // 127.0.0.1 and prints "ready". Each request's path and the scheme of its Authorization header ("-"
 // for none) go to <folder>/requests.log, one line each. Answers: without Authorization 401 with
-// "WWW-Authenticate: Negotiate"; with "Negotiate <token>" the token checked by GSS-API against
-// service.keytab in one step: 200 with the client's principal as the body and the reply token in
-// "WWW-Authenticate", or 401 with "refused: <why>". Runs until SIGTERM or SIGINT.
+// "WWW-Authenticate: Negotiate"; with "Negotiate <token>" the token checked against service.keytab
+// by the server's own acceptor (server/http/negotiate_acceptor.h), in one step: 200 with the
+// client's principal as the body and the reply token in "WWW-Authenticate", or 401 with
+// "refused: <why>". Runs until SIGTERM or SIGINT.
 #include <arpa/inet.h>
-#include <gssapi/gssapi.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -24,15 +24,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "server/http/negotiate_acceptor.h"
 #include "tests/directory/kdc_server.h"
 #include "tests/directory/test_processes.h"
-#include "text/base64.h"
 #include "text/text_rules.h"
 
 namespace {
@@ -110,53 +111,15 @@ struct Answer {
   std::string challenge;  // the WWW-Authenticate value; empty: none
 };
 
-// The client's principal, or why the token was refused (in `refusal`).
-std::optional<std::string> Accept(const std::string& token, std::string& reply, std::string& refusal) {
-  std::optional<std::string> bytes = tessary::fnBase64Decode(token);
-  if (!bytes || bytes->empty()) {
-    refusal = "no base64";
-    return std::nullopt;
-  }
-  gss_buffer_desc input{bytes->size(), bytes->data()};
-  gss_ctx_id_t context = GSS_C_NO_CONTEXT;
-  gss_name_t client = GSS_C_NO_NAME;
-  gss_buffer_desc output = GSS_C_EMPTY_BUFFER;
-  OM_uint32 minor = 0;
-  const OM_uint32 major = gss_accept_sec_context(&minor, &context, GSS_C_NO_CREDENTIAL, &input,
-                                                 GSS_C_NO_CHANNEL_BINDINGS, &client, nullptr, &output, nullptr,
-                                                 nullptr, nullptr);
-  std::optional<std::string> principal;
-  if (major == GSS_S_COMPLETE) {
-    gss_buffer_desc name = GSS_C_EMPTY_BUFFER;
-    if (!GSS_ERROR(gss_display_name(&minor, client, &name, nullptr))) {
-      principal.emplace(static_cast<const char*>(name.value), name.length);
-      gss_release_buffer(&minor, &name);
-    }
-    reply = tessary::fnBase64Encode(std::string_view(static_cast<const char*>(output.value), output.length));
-  } else if (major == GSS_S_CONTINUE_NEEDED) {
-    // The ticket checked out, but the exchange wants a third leg (DCE style): refused, as a server
-    // that takes one request per exchange refuses it.
-    refusal = "the token needs another round trip";
-  } else {
-    refusal = "GSS-API status " + std::to_string(major) + "/" + std::to_string(minor);
-  }
-  gss_release_buffer(&minor, &output);
-  if (client != GSS_C_NO_NAME) gss_release_name(&minor, &client);
-  if (context != GSS_C_NO_CONTEXT) gss_delete_sec_context(&minor, &context, GSS_C_NO_BUFFER);
-  return principal;
-}
-
-Answer fnAnswerFor(const std::optional<std::string>& authorization) {
+Answer fnAnswerFor(const std::optional<std::string>& authorization, tessary::NegotiateAcceptor& acceptor) {
   if (!authorization) return {401, "sign in", "Negotiate"};
   if (authorization->rfind("Negotiate ", 0) != 0) return {401, "only Negotiate", "Negotiate"};
-  std::string reply;
-  std::string refusal;
-  const std::optional<std::string> principal = Accept(authorization->substr(10), reply, refusal);
-  if (!principal) return {401, "refused: " + refusal, "Negotiate"};
-  return {200, *principal, reply.empty() ? "" : "Negotiate " + reply};
+  const tessary::NegotiateVerdict verdict = acceptor.fnVerify(std::string_view(*authorization).substr(10));
+  if (!verdict.accepted) return {401, "refused: " + verdict.reason, "Negotiate"};
+  return {200, verdict.principal, verdict.reply_token.empty() ? "" : "Negotiate " + verdict.reply_token};
 }
 
-void Serve(int client, std::ofstream& log) {
+void Serve(int client, std::ofstream& log, tessary::NegotiateAcceptor& acceptor) {
   const std::optional<std::string> head = ReadHead(client);
   if (!head) return;
   const std::size_t path_start = head->find(' ') + 1;
@@ -164,7 +127,7 @@ void Serve(int client, std::ofstream& log) {
   const std::optional<std::string> authorization = HeaderValue(*head, "authorization");
   log << path << ' ' << (authorization ? authorization->substr(0, authorization->find(' ')) : "-") << std::endl;
 
-  const Answer answer = fnAnswerFor(authorization);
+  const Answer answer = fnAnswerFor(authorization, acceptor);
   std::string text = "HTTP/1.1 " + std::to_string(answer.status) + (answer.status == 200 ? " OK" : " Unauthorized") +
                      "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(answer.body.size()) +
                      "\r\nConnection: close\r\n";
@@ -199,7 +162,8 @@ int main(int argc, char** argv) {
     Admin(folder, "ktadd -k " + folder + "/ana.keytab ana");
     Run(folder, {"kinit", "-k", "-t", folder + "/ana.keytab", "-c", "FILE:" + folder + "/ana.ccache", "ana"});
     tessary::test::WriteFile(folder + "/realm.env", std::string("KRB5_CONFIG=") + ::getenv("KRB5_CONFIG") + "\n");
-    ::setenv("KRB5_KTNAME", ("FILE:" + folder + "/service.keytab").c_str(), 1);
+    const std::unique_ptr<tessary::NegotiateAcceptor> acceptor =
+        tessary::fnMakeNegotiateAcceptor(folder + "/service.keytab");
 
     const int listeners[] = {Listen(AF_INET6, "::1", port), Listen(AF_INET, "127.0.0.1", port)};
     std::ofstream log(folder + "/requests.log");
@@ -212,7 +176,7 @@ int main(int argc, char** argv) {
         if ((ready.revents & POLLIN) == 0) continue;
         const int client = accept4(ready.fd, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0) continue;
-        Serve(client, log);
+        Serve(client, log, *acceptor);
         close(client);
       }
     }
